@@ -291,11 +291,18 @@ TEST_F(Pn40rIovTest, LportStateRequestsReachTheSwitchManagerAndTheVf)
 
 TEST_F(Pn40rIovTest, DefaultAddressIntoTheQueuesOfAnUnconnectedVf)
 {
+    // A queue whose control read fails is not taken for stopped.
     struct Case {
         const char *pep;
         s32 status;
-    } cases[] = {{kPf, PN40R_SUCCESS}, {"000b:00:00.0", PN40R_ERR_DMA_PENDING}};
+        bool unread = false;
+    } cases[] = {
+        {kPf, PN40R_SUCCESS},
+        {"000b:00:00.0", PN40R_ERR_DMA_PENDING},
+        {"000b:00:00.0", PN40R_ERR_DMA_PENDING, true},
+    };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.unread ? "first read fails" : "");
         hw_switch_host &hw = Pf(c.pep);
         zkt::sim::Pn40rModel &model = Model(c.pep);
         ASSERT_EQ(hw.iov_op_table.assign_resources(&hw, 2, 2), PN40R_SUCCESS);
@@ -309,7 +316,11 @@ TEST_F(Pn40rIovTest, DefaultAddressIntoTheQueuesOfAnUnconnectedVf)
         const u32 first = pn40r_vf_queue_index(&hw, 1);
         model.SetReg(0x8006 + 64 * first, 0x4000);
         model.SetReg(0x8000 + 64 * first, 0x5A5A);
+        if (c.unread)
+            model.injected_faults().FailRegisters(0, 4ull * (0x8006 + 64 * first), 4ull * (0x8006 + 64 * first) + 3,
+                                                  zkt::sim::Faults::Access::Read);
         EXPECT_EQ(hw.iov_op_table.assign_default_mac_vlan(&hw, vf), c.status) << c.pep;
+        model.injected_faults().Clear();
         EXPECT_EQ(model.reg(0x8007 + 64 * first), 0x01230000u | 1u << 10 | 0x41) << c.pep;
         EXPECT_EQ(model.reg(0x2800 + 256), first) << "the map entry is restored " << c.pep;
         if (c.status == PN40R_SUCCESS) {

@@ -153,6 +153,68 @@ TEST_F(Pn40rMailboxTest, BadPeerHeadersAreAnsweredWithAnErrorHeader)
     }
 }
 
+// A peer header that cannot be read is a read error of the exchange: it is
+// answered as such with nothing written, and the connection goes on, where
+// the header taken as 0 was answered as a bad header type.
+TEST_F(Pn40rMailboxTest, APeerHeaderThatCannotBeReadWritesNothing)
+{
+    PfVfPair pair = Pair(kVf0, 0);
+    pair.Connect();
+    struct Case {
+        const char *what;
+        const char *pep;
+        u32 peer_header;
+        bool vf;
+    } cases[] = {{"VF side", kVf0, 0x20, true}, {"PF side", kPf, 0x18008, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        hw_switch_host *hw = c.vf ? pair.vf : pair.pf;
+        switch_mailbox &mbx = c.vf ? pair.vf_side() : pair.pf_side();
+        const u32 own = mbx.window_base;
+        const u32 before = pn40r_read_reg(hw, own);
+        Model(c.pep).injected_faults().FailRegisters(0, 4ull * c.peer_header, 4ull * c.peer_header + 3,
+                                                     zkt::sim::Faults::Access::Read);
+        EXPECT_EQ(mbx.op_table.process(hw, &mbx), PN40R_MBX_ERR_BUSY);
+        EXPECT_EQ(Model(c.pep).injected_faults().RegisterFaultsLeft(0, 4ull * c.peer_header), 0u) << "not reached";
+        EXPECT_EQ(pn40r_read_reg(hw, own), before) << "no header written";
+        EXPECT_EQ(mbx.state, (u32)PN40R_MBX_OPEN);
+        Model(c.pep).injected_faults().Clear();
+        u32 msg[128] = {};
+        pn40r_tlv_msg_test_create(msg, 0x1002);
+        pair.vf_side().test_result = 77;
+        ASSERT_EQ(pair.vf_side().op_table.enqueue_tx(pair.vf, &pair.vf_side(), msg), PN40R_SUCCESS);
+        pair.Pump(12);
+        EXPECT_EQ(pair.vf_side().test_result, 0) << "the connection goes on";
+        EXPECT_EQ(pair.vf_side().tx_dropped + pair.pf_side().tx_dropped, 0u);
+    }
+}
+
+// Words of the peer's half that cannot all be read are not taken: the
+// exchange is a read error with nothing written, and the next one takes them,
+// where a word taken as 0 failed the CRC and cost the peer its message.
+TEST_F(Pn40rMailboxTest, AWindowWordThatCannotBeReadIsTakenNextTime)
+{
+    PfVfPair pair = Pair(kVf0, 0);
+    pair.Connect();
+    u32 msg[8] = {};
+    pn40r_tlv_msg_test_create(msg, 0x20);
+    pair.vf_side().test_result = 77;
+    ASSERT_EQ(pair.vf_side().op_table.enqueue_tx(pair.vf, &pair.vf_side(), msg), PN40R_SUCCESS);
+    ASSERT_GT(pair.vf_side().tx_presented, 1);
+    const u32 second = 0x18008 + 2; // the PF side's view of the VF's second data word
+    Model(kPf).injected_faults().FailRegisters(0, 4ull * second, 4ull * second + 3, zkt::sim::Faults::Access::Read);
+    const u16 head = pair.pf_side().head;
+    const u32 answer = Model(kPf).fabric().ReadPf(0x18000);
+    EXPECT_EQ(pair.pf_side().op_table.process(pair.pf, &pair.pf_side()), PN40R_MBX_ERR_BUSY);
+    EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(0, 4ull * second), 0u) << "not reached";
+    EXPECT_EQ(pair.pf_side().head, head) << "nothing taken";
+    EXPECT_EQ(Model(kPf).fabric().ReadPf(0x18000), answer) << "nothing written";
+    pair.Pump(12);
+    EXPECT_EQ(pair.vf_side().test_result, 0);
+    EXPECT_EQ(pair.vf_side().tx_dropped, 0u);
+    EXPECT_EQ(pair.pf_side().parse_errors, 0u);
+}
+
 TEST_F(Pn40rMailboxTest, CorruptedWordMakesThePeerGetACrcError)
 {
     PfVfPair pair = Pair(kVf0, 0);

@@ -213,18 +213,26 @@ TEST_F(Pn40rOpenTest, OpeningWithoutTransmitAndReceive)
 
 // A transmit/receive opening allocates 128 records of each kind, takes the
 // family's packet size and offloads and adjusts BAR4 register 3 unless its
-// bit 3 is already set.
+// bit 3 is already set, or the register cannot be read (its other bits
+// would go as 0).
 TEST_F(Pn40rOpenTest, OpeningWithTransmitAndReceive)
 {
     struct Case {
         u32 control_before, control_after;
         size_t writes;
-    } cases[] = {{0x4, 0x8, 2}, {0x5, 0x9, 2}, {0xC, 0xC, 0}};
+        bool unreadable = false;
+    } cases[] = {{0x4, 0x8, 2}, {0x5, 0x9, 2}, {0xC, 0xC, 0}, {0x5, 0x5, 0, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.control_before);
         Start();
         Model(kPf).SetBar4(kBar4Control, c.control_before);
+        if (c.unreadable)
+            Model(kPf).injected_faults().FailRegisters(4, kBar4Control, kBar4Control + 3,
+                                                       zkt::sim::Faults::Access::Read);
         ASSERT_EQ(OpenWith(kPf, ZEL_INIT_TXRX), ZEL_SUCCESS);
+        if (c.unreadable) {
+            EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(4, kBar4Control), 0u) << "not reached";
+        }
         ADAPTER_STRUCTURE &adapter = Adapter(kPf);
         pn40r_family_record &family = Family(kPf);
         EXPECT_EQ(family.tx_queue_count, 128u);

@@ -3,6 +3,7 @@
 // with the simulated switch manager (connect, lport map, requests and their
 // attributes, PVID updates, error records, the peer's faults, the
 // alternate mode answering for a missing peer).
+#include <functional>
 #include <vector>
 
 #include "pn40r_test_support.h"
@@ -300,6 +301,20 @@ TEST_F(Pn40rPfTest, FaultBlocks)
         EXPECT_EQ(fault.function, c.function);
         EXPECT_EQ(model.reg(c.block + 3), 0u) << "released";
     }
+    // A fault word that cannot be read keeps the fault latched for the next
+    // read, which then gets it whole.
+    for (u32 word = 0; word < 3; word++) {
+        SCOPED_TRACE(word);
+        model.LatchFault(0x10, 0x123456789ull, 0xABC, 0x0542);
+        model.injected_faults().FailRegisters(0, 4ull * (0x10 + word), 4ull * (0x10 + word) + 3,
+                                              zkt::sim::Faults::Access::Read);
+        fault = {};
+        EXPECT_EQ(pn40r_get_fault(&hw, 0x10, &fault), PN40R_ERR_REGISTER_ACCESS);
+        EXPECT_NE(model.reg(0x10 + 3) & 0x8000, 0u) << "still latched";
+        ASSERT_EQ(pn40r_get_fault(&hw, 0x10, &fault), PN40R_SUCCESS);
+        EXPECT_EQ(fault.address, 0x123456789ull);
+        EXPECT_EQ(fault.info, 0xABCu);
+    }
 }
 
 TEST_F(Pn40rPfTest, DglortDecoders)
@@ -365,6 +380,38 @@ TEST_F(Pn40rPfTest, VlanTables)
     EXPECT_EQ(model.reg(0x14000 + 128 + 127), 0x80000000u);
     EXPECT_EQ(pn40r_update_vlan(&hw, 5, 65, 1), PN40R_ERR_PARAM);
     EXPECT_EQ(pn40r_update_vlan(&hw, 4096, 1, 1), PN40R_ERR_PARAM);
+}
+
+// The VLAN table and the queues' class bits are changed by reading the word
+// and writing it back: a word that could not be read is left as it is and
+// the change answers the failed access, where a read taken as 0 wrote the
+// word's other VLANs, or the queue's owner and default VLAN, away.
+TEST_F(Pn40rPfTest, ReadModifyWritesLeaveAWordTheyCouldNotRead)
+{
+    using Access = zkt::sim::Faults::Access;
+    hw_switch_host &hw = Initialised(kPf);
+    zkt::sim::Pn40rModel &model = Model(kPf);
+    // Glort 0x100 through decoder 1, RSS width 2, class width 1.
+    const dglort_map_cfg cfg = {0x100, 0, 0, 1, 2, 1, 0, 0, 0, 0};
+    struct Case {
+        const char *what;
+        u32 reg, before, after; // after: once the read succeeds
+        std::function<s32()> change;
+    } cases[] = {
+        {"VLAN 5 of VSI 1", 0x14000 + 128, 0x0F0F0000, 0x0F0F0020, [&] { return pn40r_update_vlan(&hw, 5, 1, 1); }},
+        {"class 1 of queue 3", 0x8007 + 64 * 3, 0x1005003F, 0x100500BF,
+         [&] { return pn40r_configure_dglort_map(&hw, &cfg); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        model.SetReg(c.reg, c.before);
+        model.injected_faults().FailRegisters(0, 4ull * c.reg, 4ull * c.reg + 3, Access::Read);
+        EXPECT_EQ(c.change(), PN40R_ERR_REGISTER_ACCESS);
+        EXPECT_EQ(model.reg(c.reg), c.before);
+        model.injected_faults().Clear();
+        EXPECT_EQ(c.change(), PN40R_SUCCESS);
+        EXPECT_EQ(model.reg(c.reg), c.after);
+    }
 }
 
 TEST_F(Pn40rPfTest, ModeratorSearchIgnoresVectorZero)

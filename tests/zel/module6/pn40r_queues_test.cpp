@@ -192,6 +192,64 @@ TEST_F(Pn40rQueues, AQueueWhoseSetUpWasLostIsGivenBackAndSetUpNextTime)
     }
 }
 
+// A queue made current again is enabled by setting its enable bit in its
+// control register: a control register that cannot be read is left as it
+// is and the call answers the failed read, where the enable bit alone was
+// written over the queue's other settings.
+TEST_F(Pn40rQueues, AnEnableThatCannotReadTheControlLeavesIt)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        u8 transmit;
+        u32 queue, settings;
+    } cases[] = {{1, 9, 0x0000003F}, {0, 5, 0x000000FC}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.transmit ? "transmit" : "receive");
+        auto make_current = [&] {
+            return c.transmit ? ZelSetCurrentTxQueue(handle_, c.queue) : ZelSetCurrentRxQueue(handle_, c.queue);
+        };
+        const u32 reg = c.transmit ? PN40R_TX_REG(c.queue, 6) : PN40R_RX_REG(c.queue, 6);
+        const u32 enable = c.transmit ? PN40R_TX_ENABLE : PN40R_RX_ENABLE;
+        ASSERT_EQ(make_current(), ZEL_SUCCESS);
+        model().SetReg(reg, c.settings);
+        // The first read is the enable check's.
+        model().injected_faults().FailRegisters(0, reg * 4, reg * 4 + 3, Access::Read, 1, 1);
+        EXPECT_NE(make_current(), ZEL_SUCCESS);
+        EXPECT_EQ(model().reg(reg), c.settings);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, reg * 4), 0u) << "the fault was not reached";
+        model().injected_faults().Clear();
+        EXPECT_EQ(make_current(), ZEL_SUCCESS);
+        EXPECT_EQ(model().reg(reg), c.settings | enable);
+    }
+}
+
+// A queue is disabled when its control register has been read and its
+// enable bit seen clear: a control register that cannot be read, or a poll
+// that cannot be read while the queue keeps running, is no disabled queue.
+TEST_F(Pn40rQueues, ADisableThatCannotReadTheControlIsNoDisable)
+{
+    using Access = zkt::sim::Faults::Access;
+    const u32 reg = PN40R_RX_REG(5, 6);
+    struct Case {
+        const char *what;
+        u32 skip;
+        u64 stop_delay;
+    } cases[] = {{"control", 0, 0}, {"poll", 1, zkt::sim::Pn40rModel::kNever}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ZelSetCurrentRxQueue(handle_, 5), ZEL_SUCCESS);
+        ASSERT_EQ(ZelIsQueueEnabled(handle_, 5, 0), 1);
+        model().SetQueueStopDelay(c.stop_delay);
+        model().injected_faults().FailRegisters(0, reg * 4, reg * 4 + 3, Access::Read, 1, c.skip);
+        EXPECT_NE(ZelDisableRxQueue(handle_, 5), ZEL_SUCCESS);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, reg * 4), 0u) << "the fault was not reached";
+        model().injected_faults().Clear();
+        model().SetQueueStopDelay(0);
+        EXPECT_EQ(ZelDisableRxQueue(handle_, 5), ZEL_SUCCESS);
+        EXPECT_EQ(ZelIsQueueEnabled(handle_, 5, 0), 0);
+    }
+}
+
 TEST_F(Pn40rQueues, QueueNumbersFrom128AreRefused)
 {
     TX_QUEUE_CONTROL tx = {};
@@ -278,6 +336,37 @@ TEST_F(Pn40rQueues, UnitsSwitchTheirQueues)
     EXPECT_EQ(model().reg(PN40R_UNIT_CONTROL) & 0x10, 0x10u);
     EXPECT_EQ(ZelIsQueueEnabled(handle_, 0, 0), 1);
     EXPECT_EQ(model().reg(PN40R_RX_REG(0, 5)), 127u);
+}
+
+// A unit is switched by changing its bit in the unit control, which also
+// holds the DMA settings: a unit control that cannot be read is left as it
+// is and the call answers the failed read, where the unit's bit alone was
+// written over the rest.
+TEST_F(Pn40rQueues, AUnitControlThatCannotBeReadIsLeftAsItIs)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        u8 transmit, enable;
+        u32 before, after;
+    } cases[] = {
+        {1, 0, 0x4808111, 0x4808110},
+        {1, 1, 0x4808110, 0x4808111},
+        {0, 0, 0x4808111, 0x4808101},
+        {0, 1, 0x4808101, 0x4808111},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.transmit ? "transmit" : "receive") + (c.enable ? " on" : " off"));
+        auto set = [&] {
+            return c.transmit ? ZelSetTransmitUnit(handle_, c.enable) : ZelSetReceiveUnit(handle_, c.enable);
+        };
+        model().SetReg(PN40R_UNIT_CONTROL, c.before);
+        model().injected_faults().FailRegisters(0, PN40R_UNIT_CONTROL * 4, PN40R_UNIT_CONTROL * 4 + 3, Access::Read);
+        EXPECT_NE(set(), ZEL_SUCCESS);
+        EXPECT_EQ(model().reg(PN40R_UNIT_CONTROL), c.before);
+        model().injected_faults().Clear();
+        EXPECT_EQ(set(), ZEL_SUCCESS);
+        EXPECT_EQ(model().reg(PN40R_UNIT_CONTROL), c.after);
+    }
 }
 
 // A unit is switched whatever its queues did, but it does not answer

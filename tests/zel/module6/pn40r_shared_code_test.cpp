@@ -209,6 +209,56 @@ TEST_F(Pn40rSharedCodeTest, CountersAccumulateOnlyUnderTheSameOwner)
     EXPECT_EQ(q.tx_packets.count, 0x25u);
 }
 
+// A counter read that does not reach the register counts nothing and keeps
+// the base: the next good read counts all that happened since, and no read
+// taken as 0 adds the counter's whole range.
+TEST_F(Pn40rSharedCodeTest, ACounterReadThatFailsCountsNothing)
+{
+    using Access = zkt::sim::Faults::Access;
+    const u32 packets = 0x8009 + 64 * 2, bytes = 0x800A + 64 * 2, owner = 0x8007 + 64 * 2, global = 0x3803;
+    const RegisterFaultAfter cases[] = {
+        {"packets", packets, Access::Read, 0},         {"bytes, low word", bytes, Access::Read, 0},
+        {"bytes, first high word", bytes + 1, Access::Read, 0}, {"bytes, high word again", bytes + 1, Access::Read, 1},
+        {"global counter", global, Access::Read, 0},
+    };
+    hw_switch_host &hw = Initialised(kPf);
+    zkt::sim::Pn40rModel &model = Model(kPf);
+    for (const RegisterFaultAfter &c : cases) {
+        SCOPED_TRACE(c.what);
+        switch_host_stats *stats = new switch_host_stats{};
+        queue_stats &q = stats->queues[2];
+        auto set = [&](u32 step) {
+            model.SetReg(packets, 100 + step);
+            model.SetCounter48(bytes, 0xFFFFFFFF00ull + 0x100 * step);
+            model.SetReg(global, 500 + step);
+        };
+        auto update = [&] {
+            pn40r_update_hw_stats_tx_q(&hw, &q, 2);
+            pn40r_update_hw_stats(&hw, stats);
+        };
+        model.SetReg(owner, 0x3F);
+        set(0);
+        pn40r_rebind_hw_stats(&hw, stats);
+        pn40r_update_hw_stats_tx_q(&hw, &q, 2);
+        set(10);
+        update();
+        model.injected_faults().FailRegisters(0, 4ull * c.reg, 4ull * c.reg + 3, c.access, 1, c.skip);
+        set(20);
+        update();
+        EXPECT_EQ(model.injected_faults().RegisterFaultsLeft(0, 4ull * c.reg), 0u) << "the fault was not reached";
+        EXPECT_LE(q.tx_packets.count, 20u);
+        EXPECT_LE(q.tx_bytes.count, 0x1400u);
+        EXPECT_LE(stats->global[3].count, 20u);
+        set(30);
+        update();
+        EXPECT_EQ(q.tx_packets.count, 30u);
+        EXPECT_EQ(q.tx_bytes.count, 0x1E00u);
+        EXPECT_EQ(stats->global[3].count, 30u);
+        model.injected_faults().Clear();
+        delete stats;
+    }
+}
+
 TEST_F(Pn40rSharedCodeTest, ReceiveCountersAndTheGlobalRebind)
 {
     hw_switch_host &hw = Initialised(kPf);

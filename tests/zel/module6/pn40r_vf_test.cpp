@@ -137,6 +137,31 @@ TEST_F(Pn40rVfTest, ResetRequestMustClear)
     EXPECT_EQ(pn40r_reset_hw(&stuck), PN40R_ERR_RESET_FAILED);
 }
 
+// The reset's request, its flush, its release and its completion check each
+// have to reach the device: a request that was lost, or a control word never
+// read back, fails the reset instead of reporting it done.
+TEST_F(Pn40rVfTest, AResetWhoseControlAccessesFailIsNotDone)
+{
+    using Access = zkt::sim::Faults::Access;
+    // Register 0's first read in the reset is the queue stop's flush.
+    const RegisterFaultAfter cases[] = {
+        {"reset request", 0, Access::Write, 0},
+        {"request flush", 0, Access::Read, 1},
+        {"request released", 0, Access::Write, 1},
+        {"completion check", 0, Access::Read, 2},
+    };
+    hw_switch_host &hw = Initialised(kVf0);
+    ASSERT_EQ(pn40r_init_hw(&hw), PN40R_SUCCESS);
+    for (const RegisterFaultAfter &c : cases) {
+        SCOPED_TRACE(c.what);
+        Model(kVf0).injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.access, 1, c.skip);
+        EXPECT_EQ(pn40r_reset_hw(&hw), PN40R_ERR_REGISTER_ACCESS);
+        EXPECT_EQ(Model(kVf0).injected_faults().RegisterFaultsLeft(0, c.reg), 0u) << "the fault was not reached";
+        Model(kVf0).injected_faults().Clear();
+        EXPECT_EQ(pn40r_reset_hw(&hw), PN40R_SUCCESS);
+    }
+}
+
 TEST_F(Pn40rVfTest, ComesUpThroughItsPf)
 {
     PfVfPair pair = ReadyPair();

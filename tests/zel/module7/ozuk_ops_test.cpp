@@ -518,6 +518,30 @@ TEST_F(OzukOps, CountersFromFreeRunningRegisters)
     regs.Poke(0x380104, 0xABCDEF00);
     ozuk_stat_update40(hw(), 0x380100, true, &prev, &total);
     EXPECT_EQ(total, 0xF0u + 0x20u) << "wrapped at 2^40";
+    // A read that fails counts nothing and keeps the previous value: taken as
+    // 0 it added the counter's whole range.
+    for (u32 reg : {0x380000u, 0x380100u, 0x380104u}) {
+        SCOPED_TRACE(reg);
+        const u32 low = reg == 0x380000 ? 0x380000 : 0x380100;
+        auto update = [&](u64 *p, u64 *t) {
+            if (low == 0x380000)
+                ozuk_stat_update32(hw(), low, true, p, t);
+            else
+                ozuk_stat_update40(hw(), low, true, p, t);
+        };
+        regs.Poke(low, 0x100);
+        regs.Poke(0x380104, 0);
+        prev = 0x100;
+        total = 0;
+        Model(0).injected_faults().FailRegisters(0, reg, reg + 3, zkt::sim::Faults::Access::Read, 1);
+        update(&prev, &total);
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, reg), 0u) << "the fault was not reached";
+        EXPECT_EQ(total, 0u);
+        EXPECT_EQ(prev, 0x100u);
+        regs.Poke(low, 0x140);
+        update(&prev, &total);
+        EXPECT_EQ(total, 0x40u);
+    }
     // REPC of a VSI: read and cleared, halves added.
     AddPooledVsis({4});
     const u32 repc = OZUK_REPC_BASE + 4 * ozuk_get_hw_vsi_num(hw(), 4);

@@ -306,10 +306,14 @@ s32 pn40r_get_host_state_generic(hw_switch_host *hw, bool *ready)
 }
 
 /* Statistics. */
+/* A counter read that did not reach the register changes nothing: taken as
+ * a raw value of 0 it would count the whole way round from the base to 0,
+ * and the next read the whole way back. */
 u32 pn40r_read_hw_stats_32b(hw_switch_host *hw, u32 reg, stat_counter *stat)
 {
-    const u32 value = pn40r_read_reg(hw, reg);
-    const u32 delta = value - stat->snapshot_low;
+    u32 value = 0;
+    const bool read = pn40r_try_read_reg(hw, reg, &value);
+    const u32 delta = read ? value - stat->snapshot_low : 0;
     if (!hw->reg_base)
         stat->snapshot_high = 0;
     return delta;
@@ -317,13 +321,15 @@ u32 pn40r_read_hw_stats_32b(hw_switch_host *hw, u32 reg, stat_counter *stat)
 
 u64 pn40r_read_hw_stats_48b(hw_switch_host *hw, u32 reg, stat_counter *stat)
 {
-    u32 high = pn40r_read_reg(hw, reg + 1);
+    u32 high = 0;
     u32 low = 0;
     u32 previous = 0;
+    if (!pn40r_try_read_reg(hw, reg + 1, &high))
+        return 0;
     do {
         previous = high;
-        low = pn40r_read_reg(hw, reg);
-        high = pn40r_read_reg(hw, reg + 1);
+        if (!pn40r_try_read_reg(hw, reg, &low) || !pn40r_try_read_reg(hw, reg + 1, &high))
+            return 0;
     } while (high != previous);
     /* The low words' difference is taken whole, so that a borrow reaches the
      * high part. */

@@ -142,11 +142,16 @@ s32 AssignDefaultMacVlanPf(hw_switch_host *hw, vf_record *vf)
     const u32 entry = n * pn40r_vf_window_size(hw);
     pn40r_write_reg(hw, 0x2800 + entry, 0);
     pn40r_write_reg(hw, 0x8006 + 64 * first, 0);
-    if (pn40r_read_reg(hw, 0x8006 + 64 * first) & 0x4000) {
+    // A read that did not reach the register is no stopped queue.
+    auto running = [&] {
+        u32 control = 0;
+        return !pn40r_try_read_reg(hw, 0x8006 + 64 * first, &control) || (control & 0x4000);
+    };
+    if (running()) {
         int polls = 0;
         for (; polls < 10; polls++) {
             pn40r_delay_us(100);
-            if (!(pn40r_read_reg(hw, 0x8006 + 64 * first) & 0x4000))
+            if (!running())
                 break;
         }
         if (polls == 10) {

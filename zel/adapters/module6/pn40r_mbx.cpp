@@ -211,16 +211,19 @@ void UpdateLocalCrc(switch_mailbox *mbx, u16 head)
 
 /* The rx_taken words just taken from the peer half's data words, into the
  * receive FIFO after the words of a message still incomplete. */
-void pn40r_mbx_read_copy(hw_switch_host *hw, switch_mailbox *mbx)
+bool pn40r_mbx_read_copy(hw_switch_host *hw, switch_mailbox *mbx)
 {
     mailbox_fifo &fifo = mbx->rx_fifo;
     const u16 start = pn40r_mbx_index_sub(mbx, mbx->head, mbx->rx_taken);
     const u32 peer = mbx->window_base ^ mbx->window_len;
     for (u16 i = 0; i < mbx->rx_taken; i++) {
         const u16 index = pn40r_mbx_index_add(mbx, start, i);
-        FifoWord(fifo, (u16)(fifo.tail + mbx->rx_pending + i)) = pn40r_read_reg(hw, peer + DataWord(mbx, index));
+        u32 &word = FifoWord(fifo, (u16)(fifo.tail + mbx->rx_pending + i));
+        if (!pn40r_try_read_reg(hw, peer + DataWord(mbx, index), &word))
+            return false;
         mbx->window_words_read++;
     }
+    return true;
 }
 
 s32 PushTail(hw_switch_host *hw, switch_mailbox *mbx, u16 tail)
@@ -229,11 +232,18 @@ s32 PushTail(hw_switch_host *hw, switch_mailbox *mbx, u16 tail)
     const u16 available = pn40r_mbx_index_len(mbx, mbx->head, tail);
     const u16 room = (u16)(FifoFree(fifo) - mbx->rx_pending);
     const u16 len = available < room ? available : room;
+    const u16 head = mbx->head;
     mbx->head = pn40r_mbx_index_add(mbx, mbx->head, len);
     mbx->rx_taken = len;
     if (!len)
         return PN40R_SUCCESS;
-    pn40r_mbx_read_copy(hw, mbx);
+    // Words that could not all be read are not taken: the peer presents
+    // them again and the next exchange takes them.
+    if (!pn40r_mbx_read_copy(hw, mbx)) {
+        mbx->head = head;
+        mbx->rx_taken = 0;
+        return PN40R_MBX_ERR_BUSY;
+    }
     /* An incomplete message may not announce more than the peer may send. */
     const u16 total = (u16)(mbx->rx_pending + len);
     for (u16 at = 0; at < total;) {
@@ -346,8 +356,24 @@ s32 pn40r_mbx_read(hw_switch_host *hw, switch_mailbox *mbx)
     if (pn40r_read_reg(hw, mbx->ctrl_reg) & 0x8)
         mbx->pending_ctrl = 0x4;
     pn40r_write_reg(hw, mbx->ctrl_reg, 0x18);
-    mbx->pending_hdr = pn40r_read_reg(hw, mbx->window_base ^ mbx->window_len);
+    // A peer header that could not be read is a read error: taken as 0 it
+    // would be answered as a bad header, and the peer's connection reset.
+    u32 header = 0;
+    if (!pn40r_try_read_reg(hw, mbx->window_base ^ mbx->window_len, &header))
+        return PN40R_MBX_ERR_BUSY;
+    mbx->pending_hdr = header;
     return PN40R_SUCCESS;
+}
+
+/* A window word that could not be read ends the exchange as a read error
+ * with nothing written: the peer's header is dropped, so that the next
+ * exchange reads it again instead of finding a header still pending. */
+bool DroppedForAReadError(switch_mailbox *mbx, s32 err)
+{
+    if (err != PN40R_MBX_ERR_BUSY)
+        return false;
+    mbx->pending_hdr = 0;
+    return true;
 }
 
 /* PF/VF headers. */
@@ -583,6 +609,8 @@ s32 pn40r_mbx_process(hw_switch_host *hw, switch_mailbox *mbx)
         if (err < 0)
             CreateErrorMsg(mbx, err);
     }
+    if (DroppedForAReadError(mbx, err))
+        return err;
     pn40r_mbx_write(hw, mbx);
     return err;
 }
@@ -885,6 +913,8 @@ s32 pn40r_sm_mbx_process(hw_switch_host *hw, switch_mailbox *mbx)
         if (err < 0)
             SmCreateErrorMsg(mbx, err);
     }
+    if (DroppedForAReadError(mbx, err))
+        return err;
     pn40r_mbx_write(hw, mbx);
     return err;
 }

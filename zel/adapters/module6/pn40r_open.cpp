@@ -218,12 +218,12 @@ STATUS_CODE PrepareSharedCode(ADAPTER_STRUCTURE *adapter, ADAPTER_HANDLE handle,
 }
 
 /* Sets BAR4 register 3's bit 3, clearing bit 2 first, unless bit 3 is
- * already set. */
+ * already set. A register that could not be read is left alone: written
+ * back as 0 it would lose its other bits. */
 void AdjustBar4Control(ADAPTER_HANDLE handle)
 {
     u32 value = 0;
-    ZelReadMacRegister32(handle, kBar4Control, &value);
-    if (value & 0x8)
+    if (ZelReadMacRegister32(handle, kBar4Control, &value) != ZEL_SUCCESS || (value & 0x8))
         return;
     value &= ~0x4u;
     ZelWriteMacRegister32(handle, kBar4Control, value);

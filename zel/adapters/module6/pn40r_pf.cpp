@@ -162,8 +162,14 @@ s32 pn40r_get_fault_pf(hw_switch_host *hw, int type, fault_record *fault)
     const u32 status = pn40r_read_reg(hw, block + 3);
     if (!(status & 0x8000))
         return PN40R_ERR_PARAM;
-    fault->address = (u64)pn40r_read_reg(hw, block + 1) << 32 | pn40r_read_reg(hw, block);
-    fault->info = pn40r_read_reg(hw, block + 2);
+    // A fault whose words could not all be read stays latched: released, it
+    // would be gone with an address or information never read.
+    u32 low = 0, high = 0, info = 0;
+    if (!pn40r_try_read_reg(hw, block, &low) || !pn40r_try_read_reg(hw, block + 1, &high) ||
+        !pn40r_try_read_reg(hw, block + 2, &info))
+        return PN40R_ERR_REGISTER_ACCESS;
+    fault->address = (u64)high << 32 | low;
+    fault->info = info;
     pn40r_write_reg(hw, block + 3, 0x8000);
     fault->code = (u8)status;
     fault->function = (status & 0x4000) ? 0 : (u8)(((status >> 8) & 0x3F) + 1);
@@ -185,12 +191,16 @@ s32 pn40r_configure_dglort_map_pf(hw_switch_host *hw, const dglort_map_cfg *cfg)
             pn40r_write_reg(hw, 0x400E + 64 * q, (u32)(u16)(cfg->glort + j));
         }
     }
+    // Only the class bits change: a queue control that could not be read is
+    // not written back, or its owner and default VLAN would go as 0.
     const u32 classes = 1u << cfg->class_width;
     const u32 span = 1u << (cfg->rss_width + cfg->queue_width + cfg->vsi_width);
     for (u32 c = 0; c < classes; c++) {
         u32 queue = cfg->first_queue + c;
         for (u32 n = 0; n < span && queue < 256; n++, queue += classes) {
-            const u32 txqctl = pn40r_read_reg(hw, 0x8007 + 64 * queue);
+            u32 txqctl = 0;
+            if (!pn40r_try_read_reg(hw, 0x8007 + 64 * queue, &txqctl))
+                return PN40R_ERR_REGISTER_ACCESS;
             pn40r_write_reg(hw, 0x8007 + 64 * queue, (txqctl & ~0x380u) | (c << 7));
         }
     }
@@ -415,7 +425,11 @@ s32 pn40r_update_vlan_pf(hw_switch_host *hw, u32 vid, u8 vsi, bool set)
             if (id >= first && id <= last)
                 bits |= 1u << (id % 32);
         }
-        const u32 old = pn40r_read_reg(hw, table + word);
+        // A word that could not be read is not written: taken as 0 it would
+        // lose every other VLAN of the word.
+        u32 old = 0;
+        if (!pn40r_try_read_reg(hw, table + word, &old))
+            return PN40R_ERR_REGISTER_ACCESS;
         const u32 changed = set ? bits & ~old : bits & old;
         if (changed)
             pn40r_write_reg(hw, table + word, old ^ changed);

@@ -49,11 +49,15 @@ s32 pn40r_reset_hw_vf(hw_switch_host *hw)
         hw->forced_reset_count++;
     else if (err)
         return err;
-    pn40r_write_reg(hw, 0, 8);
-    pn40r_read_reg(hw, 0);
+    // A request that never reached the device, or a control word that could
+    // not be read back, is no reset done.
+    u32 control = 0;
+    if (!pn40r_try_write_reg(hw, 0, 8) || !pn40r_try_read_reg(hw, 0, &control))
+        return PN40R_ERR_REGISTER_ACCESS;
     pn40r_delay_us(1000);
-    pn40r_write_reg(hw, 0, 0);
-    return (pn40r_read_reg(hw, 0) & 8) ? PN40R_ERR_RESET_FAILED : PN40R_SUCCESS;
+    if (!pn40r_try_write_reg(hw, 0, 0) || !pn40r_try_read_reg(hw, 0, &control))
+        return PN40R_ERR_REGISTER_ACCESS;
+    return (control & 8) ? PN40R_ERR_RESET_FAILED : PN40R_SUCCESS;
 }
 
 s32 pn40r_read_mac_addr_vf(hw_switch_host *hw)

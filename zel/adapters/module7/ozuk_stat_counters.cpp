@@ -16,6 +16,9 @@ void Accumulate(u64 value, u64 width_limit, bool prev_valid, u64 *prev, u64 *cur
 
 } // namespace
 
+// A counter read that did not reach the register changes neither the total
+// nor the previous value: taken as 0 it would count the whole way round to
+// 0, and the next read the whole way back.
 void ozuk_stat_update32(hw_100g *hw, u32 reg, bool prev_valid, u64 *prev, u64 *cur)
 {
     u32 value = 0;
