@@ -510,6 +510,32 @@ TEST_F(Pn40rFlashDataTest, APagedPartProgramOrBlockEraseWhoseRegisterAccessFails
     }
 }
 
+// A paged part programs a page at a time and the bytes of one program wrap
+// inside its chip page: a program begun inside a page is refused, as a
+// region write begun inside an erase unit is. Before, the bytes past the
+// page's end landed on the page's start, over what it held, and the write
+// answered success.
+TEST_F(Pn40rFlashDataTest, APagedPartProgramBegunInsideAPageIsRefused)
+{
+    for (const char *chip : {"1f4401", "1f2701"}) {
+        SCOPED_TRACE(chip);
+        const ADAPTER_HANDLE handle = Start(std::string("  setting flash-chip ") + chip + "\n");
+        const u32 page = _ZelHandleToStructurePtr(handle)->Flash.ChipInformation.SectorSize;
+        const u32 at = 8 * page;
+        std::vector<u8> held(2 * page, 0x5A);
+        ASSERT_EQ(ZelWriteFlashRegionEx(handle, held.data(), (u32)held.size(), at, 1, nullptr), ZEL_SUCCESS);
+        std::vector<u8> data(page, 0x11);
+        EXPECT_EQ(ZelWriteFlashRegionEx(handle, data.data(), (u32)data.size(), at + 16, 1, nullptr),
+                  ZEL_FLASH_INDEX_OUT_OF_RANGE);
+        ExpectClosed();
+        std::vector<u8> back(held.size());
+        u32 length = (u32)back.size();
+        ASSERT_EQ(_ZelPn40rReadFlashData(handle, at, back.data(), &length, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(back, held) << "the pages keep their bytes";
+        TearDown();
+    }
+}
+
 // A read whose transaction the controller never finishes has read nothing:
 // the single read and the block read answer the controller's time-out
 // instead of passing whatever the receive register held, and still give the

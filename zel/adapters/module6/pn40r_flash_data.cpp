@@ -426,6 +426,15 @@ STATUS_CODE _ZelPn40rWriteFlashAtmel(ADAPTER_HANDLE handle, const u8 *data, u32 
     if (status != ZEL_SUCCESS)
         return status;
     const u32 page = PageSize(handle);
+    // A page program wraps inside its chip page: begun inside one, the bytes
+    // past the page's end would land on its start.
+    if (offset % page != 0) {
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace,
+                            "Flash region offset does not align to Flash page size.  Page size = 0x%X and "
+                            "requested Region Offset = 0x%X\n",
+                            page, offset);
+        return ZEL_FLASH_INDEX_OUT_OF_RANGE;
+    }
     const u32 pages = size / page + (size % page ? 1 : 0);
     ZelMaskedDebugPrint(kPn40rFlashDataTrace,
                         "Programming FLASH using page-by-page programming (Offset=%d, ImageSize=%d, Pages: %d, "
