@@ -219,7 +219,13 @@ STATUS_CODE _ZelPn40rDisableQueue(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
     if (queue >= count)
         return ZEL_INVALID_PARAMETER;
     const u32 reg = ControlRegister(queue, transmit), bit = EnableBit(transmit);
-    const u32 control = Pn40rQueuesOpsRead(handle, reg);
+    // A control word that could not be read does not show the queue
+    // stopped: taken as 0, the queue was reported disabled while it ran, and
+    // its ring was freed under the hardware.
+    u32 control = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, reg, &control);
+    if (read != ZEL_SUCCESS)
+        return read;
     if (!(control & bit))
         return ZEL_SUCCESS;
     if (transmit) {
@@ -228,13 +234,15 @@ STATUS_CODE _ZelPn40rDisableQueue(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
             ZelMaskedDebugPrint(kTxRx, "_ZelPn40rDisableQueue: Warning: TDH = %d, TDT = %d.\n", (int)head, (int)tail);
     }
     ZelWriteMacRegister32(handle, reg, control & ~bit);
-    u32 reads = 0, now = 0;
+    u32 reads = 0;
+    bool stopped = false;
     do {
         ZelDelayMilliseconds(kDisableWaitMs);
-        now = Pn40rQueuesOpsRead(handle, reg);
+        u32 now = 0;
+        stopped = ZelReadMacRegister32(handle, reg, &now) == ZEL_SUCCESS && !(now & bit);
         reads++;
-    } while ((now & bit) && reads < kDisableReads);
-    if (now & bit) {
+    } while (!stopped && reads < kDisableReads);
+    if (!stopped) {
         ZelMaskedDebugPrint(kTxRx, "%s: Error could not disable the %s queue no %d\n", __func__,
                             transmit ? "Tx" : "Rx", (int)queue);
         return PN40R_QUEUE_DISABLE_FAILED;
