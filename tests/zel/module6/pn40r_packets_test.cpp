@@ -327,6 +327,30 @@ TEST_F(Pn40rPackets, ConfirmationReleasesTheLastWrittenSlotsBuffer)
     EXPECT_EQ(count, 31u);
 }
 
+// The tail is what the head write-back is compared with: only that method
+// reads it, and a tail that cannot be read fails its confirmation. The
+// done-bit methods watch the descriptor and confirm without it.
+TEST_F(Pn40rPackets, OnlyTheHeadWriteBackConfirmationReadsTheTail)
+{
+    using Access = zkt::sim::Faults::Access;
+    const u64 tail = 4ull * PN40R_TX_REG(0, 5);
+    std::vector<u8> frame = PatternFrame(64, 1);
+    const struct {
+        u32 method;
+        STATUS_CODE expected;
+        u32 faults_left;
+    } cases[] = {{0, ZEL_SUCCESS, 1}, {1, ZEL_SUCCESS, 1}, {4, ZEL_OS_IO_FAILURE, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.method);
+        ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, c.method, 1), ZEL_SUCCESS);
+        ASSERT_EQ(ZelTransmitData(handle_, frame.data(), (u32)frame.size(), nullptr), ZEL_SUCCESS);
+        model().injected_faults().FailRegisters(0, tail, tail, Access::Read);
+        EXPECT_EQ(_ZelPn40rConfirmTransmit(handle_, &Tx(0), 500, 0), c.expected);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, tail), c.faults_left);
+        model().injected_faults().Clear();
+    }
+}
+
 TEST_F(Pn40rPackets, ConfirmationTimesOut)
 {
     std::vector<u8> frame = PatternFrame(64, 1);

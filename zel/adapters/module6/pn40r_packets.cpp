@@ -208,10 +208,14 @@ STATUS_CODE _ZelPn40rConfirmTransmit(ADAPTER_HANDLE handle, pn40r_tx_queue *q, u
         return ZEL_RESOURCE_UNAVAILABLE;
     const u32 method = ZelGetCurrentResourceMethod(handle, 1);
     const u32 last = q->next ? q->next - 1 : q->count - 1;
+    // The tail is what the head write-back is compared with; the other
+    // methods watch the last descriptor's done bit.
     u32 tail = 0;
-    const STATUS_CODE read = TailOf(handle, q, &tail);
-    if (read != ZEL_SUCCESS)
-        return read;
+    if (method == kHeadWriteBack) {
+        const STATUS_CODE read = TailOf(handle, q, &tail);
+        if (read != ZEL_SUCCESS)
+            return read;
+    }
     if (tries == 0)
         return PN40R_TRANSMIT_TIMED_OUT;
     for (u32 attempt = 0; attempt < tries; attempt++) {
