@@ -491,8 +491,9 @@ TEST_F(Pn40rFlashDataTest, APagedPartProgramOrBlockEraseWhoseRegisterAccessFails
             return c.erase ? ZelEraseFlashImage(handle)
                            : ZelWriteFlashRegionEx(handle, data.data(), (u32)data.size(), kAt, 1, nullptr);
         };
-        if (c.erase)
+        if (c.erase) {
             ASSERT_EQ(ZelWriteFlashRegionEx(handle, data.data(), (u32)data.size(), 0, 1, nullptr), ZEL_SUCCESS);
+        }
         Model(kPf).injected_faults().FailRegisters(4, c.fault.reg, c.fault.reg, c.fault.access, 1, c.fault.skip);
         EXPECT_EQ(call(), ZEL_OS_IO_FAILURE);
         EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(4, c.fault.reg), 0u) << "the fault was not reached";
@@ -502,10 +503,11 @@ TEST_F(Pn40rFlashDataTest, APagedPartProgramOrBlockEraseWhoseRegisterAccessFails
         std::vector<u8> back(data.size());
         u32 length = (u32)back.size();
         ASSERT_EQ(_ZelPn40rReadFlashData(handle, c.erase ? 0 : kAt, back.data(), &length, nullptr), ZEL_SUCCESS);
-        if (c.erase)
+        if (c.erase) {
             EXPECT_EQ(std::count(back.begin(), back.end(), 0xFF), (long)back.size());
-        else
+        } else {
             EXPECT_EQ(back, data);
+        }
         TearDown();
     }
 }
