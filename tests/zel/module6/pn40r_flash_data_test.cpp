@@ -459,6 +459,85 @@ TEST_F(Pn40rFlashDataTest, AChipEraseWhoseRegisterAccessFailsAnswersIt)
     }
 }
 
+// The paged part's page program and block erase answer a register access
+// that fails, as the streamed program and the chip erase do: before, each
+// was dropped and the call answered success, over a page the chip never
+// took (its header lost) or a block never erased. The closing steps still
+// run and the flash is given back; the same call then succeeds.
+TEST_F(Pn40rFlashDataTest, APagedPartProgramOrBlockEraseWhoseRegisterAccessFailsAnswersIt)
+{
+    using Access = zkt::sim::Faults::Access;
+    // The second block (eight 512-byte pages).
+    constexpr u32 kAt = 0x1000;
+    std::vector<u8> data(600);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = (u8)(i * 7 + 1);
+    // The header register takes the write enable, then the first page's
+    // (or block's) command; the transmit register the page's first word.
+    const struct Case {
+        RegisterFaultAfter fault;
+        bool erase;
+    } cases[] = {
+        {{"program write enable", Pn40rFlash::kHeader, Access::Write, 0}, false},
+        {{"first page header", Pn40rFlash::kHeader, Access::Write, 1}, false},
+        {{"first word", Pn40rFlash::kTransmit, Access::Write, 0}, false},
+        {{"erase write enable", Pn40rFlash::kHeader, Access::Write, 0}, true},
+        {{"first block command", Pn40rFlash::kHeader, Access::Write, 1}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault.what);
+        const ADAPTER_HANDLE handle = Start("  setting flash-chip 1f4401\n");
+        const auto call = [&] {
+            return c.erase ? ZelEraseFlashImage(handle)
+                           : ZelWriteFlashRegionEx(handle, data.data(), (u32)data.size(), kAt, 1, nullptr);
+        };
+        if (c.erase) {
+            ASSERT_EQ(ZelWriteFlashRegionEx(handle, data.data(), (u32)data.size(), 0, 1, nullptr), ZEL_SUCCESS);
+        }
+        Model(kPf).injected_faults().FailRegisters(4, c.fault.reg, c.fault.reg, c.fault.access, 1, c.fault.skip);
+        EXPECT_EQ(call(), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(4, c.fault.reg), 0u) << "the fault was not reached";
+        Model(kPf).injected_faults().Clear();
+        ExpectClosed();
+        ASSERT_EQ(call(), ZEL_SUCCESS);
+        std::vector<u8> back(data.size());
+        u32 length = (u32)back.size();
+        ASSERT_EQ(_ZelPn40rReadFlashData(handle, c.erase ? 0 : kAt, back.data(), &length, nullptr), ZEL_SUCCESS);
+        if (c.erase) {
+            EXPECT_EQ(std::count(back.begin(), back.end(), 0xFF), (long)back.size());
+        } else {
+            EXPECT_EQ(back, data);
+        }
+        TearDown();
+    }
+}
+
+// A paged part programs a page at a time and the bytes of one program wrap
+// inside its chip page: a program begun inside a page is refused, as a
+// region write begun inside an erase unit is. Before, the bytes past the
+// page's end landed on the page's start, over what it held, and the write
+// answered success.
+TEST_F(Pn40rFlashDataTest, APagedPartProgramBegunInsideAPageIsRefused)
+{
+    for (const char *chip : {"1f4401", "1f2701"}) {
+        SCOPED_TRACE(chip);
+        const ADAPTER_HANDLE handle = Start(std::string("  setting flash-chip ") + chip + "\n");
+        const u32 page = _ZelHandleToStructurePtr(handle)->Flash.ChipInformation.SectorSize;
+        const u32 at = 8 * page;
+        std::vector<u8> held(2 * page, 0x5A);
+        ASSERT_EQ(ZelWriteFlashRegionEx(handle, held.data(), (u32)held.size(), at, 1, nullptr), ZEL_SUCCESS);
+        std::vector<u8> data(page, 0x11);
+        EXPECT_EQ(ZelWriteFlashRegionEx(handle, data.data(), (u32)data.size(), at + 16, 1, nullptr),
+                  ZEL_FLASH_INDEX_OUT_OF_RANGE);
+        ExpectClosed();
+        std::vector<u8> back(held.size());
+        u32 length = (u32)back.size();
+        ASSERT_EQ(_ZelPn40rReadFlashData(handle, at, back.data(), &length, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(back, held) << "the pages keep their bytes";
+        TearDown();
+    }
+}
+
 // A read whose transaction the controller never finishes has read nothing:
 // the single read and the block read answer the controller's time-out
 // instead of passing whatever the receive register held, and still give the

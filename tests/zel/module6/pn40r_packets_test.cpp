@@ -6,6 +6,7 @@
 // with their reclaim, the push window, and receiving: the flag word from the
 // write-back and the length cuts.
 #include <cstring>
+#include <functional>
 
 #include "../frame_echo_support.h"
 #include "../tshark_fields.h"
@@ -326,6 +327,30 @@ TEST_F(Pn40rPackets, ConfirmationReleasesTheLastWrittenSlotsBuffer)
     EXPECT_EQ(count, 31u);
 }
 
+// The tail is what the head write-back is compared with: only that method
+// reads it, and a tail that cannot be read fails its confirmation. The
+// done-bit methods watch the descriptor and confirm without it.
+TEST_F(Pn40rPackets, OnlyTheHeadWriteBackConfirmationReadsTheTail)
+{
+    using Access = zkt::sim::Faults::Access;
+    const u64 tail = 4ull * PN40R_TX_REG(0, 5);
+    std::vector<u8> frame = PatternFrame(64, 1);
+    const struct {
+        u32 method;
+        STATUS_CODE expected;
+        u32 faults_left;
+    } cases[] = {{0, ZEL_SUCCESS, 1}, {1, ZEL_SUCCESS, 1}, {4, ZEL_OS_IO_FAILURE, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.method);
+        ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, c.method, 1), ZEL_SUCCESS);
+        ASSERT_EQ(ZelTransmitData(handle_, frame.data(), (u32)frame.size(), nullptr), ZEL_SUCCESS);
+        model().injected_faults().FailRegisters(0, tail, tail, Access::Read);
+        EXPECT_EQ(_ZelPn40rConfirmTransmit(handle_, &Tx(0), 500, 0), c.expected);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, tail), c.faults_left);
+        model().injected_faults().Clear();
+    }
+}
+
 TEST_F(Pn40rPackets, ConfirmationTimesOut)
 {
     std::vector<u8> frame = PatternFrame(64, 1);
@@ -497,6 +522,61 @@ TEST_F(Pn40rPackets, HeadWriteBackBeyondTheRingCountsNothing)
         ASSERT_EQ(_ZelGetTransmitDescriptorCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
         EXPECT_EQ(count, 0u) << head;
     }
+}
+
+// A head or tail register that cannot be read gives no position. The counts
+// answer the read's failure and give back no buffer: read as 0, a head
+// behind a wrapped tail counted the descriptors still queued as free and
+// returned their buffers to the pool, for the next transmits to reuse
+// before the hardware had sent them.
+TEST_F(Pn40rPackets, AHeadOrTailThatCannotBeReadCountsNothing)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, 2, 1), ZEL_SUCCESS);
+    model().rings().SetTxDelay(zkt::sim::Pn40rRings::kNever);
+    // The hardware has sent up to slot 10, the tail has wrapped to 2: slots
+    // 10 to 1 are queued, each with its buffer.
+    model().SetReg(PN40R_TX_REG(0, 5), 2);
+    model().SetReg(PN40R_TX_REG(0, 4), 10);
+    for (u32 i = 10; i < 34; i++)
+        Tx(0).buffer_indexes[i % 32] = _ZelGetNextAvailableTransmitBuffer(&adapter(), 0);
+    Tx(0).next = 2;
+    const u32 free_buffers = FreePoolBuffers();
+    struct Case {
+        const char *what;
+        u32 reg;
+        std::function<STATUS_CODE()> call;
+    };
+    u32 count = 0;
+    std::vector<u8> frame(60, 0x22);
+    const auto descriptors = [&] { return _ZelGetTransmitDescriptorCountOnQueue(handle_, 0, &count); };
+    const auto resources = [&] { return ZelGetTransmitResourceCountOnQueue(handle_, 0, &count); };
+    const auto transmit = [&] { return ZelTransmitDataOnQueue(handle_, 0, frame.data(), 60, nullptr); };
+    const auto received = [&] { return ZelGetReceiveResourceCountOnQueue(handle_, 0, &count); };
+    const Case cases[] = {
+        {"descriptor count, head", PN40R_TX_REG(0, 4), descriptors},
+        {"descriptor count, tail", PN40R_TX_REG(0, 5), descriptors},
+        {"resource count, head", PN40R_TX_REG(0, 4), resources},
+        {"resource count, tail", PN40R_TX_REG(0, 5), resources},
+        {"transmit", PN40R_TX_REG(0, 4), transmit},
+        {"receive count, head", PN40R_RX_REG(0, 4), received},
+        {"receive count, tail", PN40R_RX_REG(0, 5), received},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        model().injected_faults().FailRegisters(0, 4ull * c.reg, 4ull * c.reg, Access::Read);
+        count = 99;
+        EXPECT_EQ(c.call(), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, 4ull * c.reg), 0u) << "the fault was not reached";
+        model().injected_faults().Clear();
+        EXPECT_EQ(count, 99u) << "no count is given";
+        EXPECT_EQ(FreePoolBuffers(), free_buffers) << "no queued descriptor's buffer is given back";
+        EXPECT_EQ(Tx(0).next, 2u);
+    }
+    // Read again, the head and tail give the true count and reclaim nothing.
+    ASSERT_EQ(_ZelGetTransmitDescriptorCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 7u);
+    EXPECT_EQ(FreePoolBuffers(), free_buffers);
 }
 
 TEST_F(Pn40rPackets, TheWriteBackScanStopsAtABusyDescriptorAndReclaimsDoneOnes)

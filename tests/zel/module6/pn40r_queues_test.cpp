@@ -292,6 +292,30 @@ TEST_F(Pn40rQueues, DisablingWaitsForTheEnableBitAndGivesUpAfter21Reads)
     EXPECT_LT(Now() - before, 110000000u);
 }
 
+// A queue is reported stopped only on a control word read with its enable
+// bit clear. A read that failed showed nothing: taken as 0 it reported a
+// running queue disabled (and a queue whose set-up failed then had its ring
+// freed while the hardware could still fetch from it).
+TEST_F(Pn40rQueues, AControlWordThatCannotBeReadDoesNotShowTheQueueStopped)
+{
+    using Access = zkt::sim::Faults::Access;
+    const u64 control = 4ull * PN40R_TX_REG(3, 6);
+    model().SetQueueStopDelay(zkt::sim::Pn40rModel::kNever);
+    const struct {
+        const char *what;
+        u32 skip;
+        STATUS_CODE expected;
+    } cases[] = {{"the first read", 0, ZEL_OS_IO_FAILURE}, {"a read while waiting", 1, PN40R_QUEUE_DISABLE_FAILED}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        model().injected_faults().FailRegisters(0, control, control, Access::Read, 1, c.skip);
+        EXPECT_EQ(_ZelPn40rDisableQueue(handle_, 3, 1), c.expected);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, control), 0u) << "the fault was not reached";
+        model().injected_faults().Clear();
+        EXPECT_EQ(ZelIsQueueEnabled(handle_, 3, 1), 1) << "the queue still runs";
+    }
+}
+
 TEST_F(Pn40rQueues, TransmitModes)
 {
     const u32 enabled = model().reg(PN40R_TX_REG(2, 6));

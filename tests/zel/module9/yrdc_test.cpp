@@ -284,6 +284,53 @@ TEST_F(YrdcFirmwareHoldsTest, ATakenBitFailsAfterTwoHundredAttempts)
     EXPECT_EQ(Model().Register(0x884), 0x00F00042u);
 }
 
+// The semaphores are taken and given back by reading before writing: a
+// register that could not be read shows neither a free semaphore nor free
+// bits. Taken as 0, a failed read claimed the register semaphore without
+// holding it and wrote the firmware's bit 2 and its owner byte away; a
+// failed write of the bits or owner bytes answered a claim never made. Such
+// an attempt fails and the next one, 5 ms later, takes the bits.
+TEST_F(YrdcFirmwareHoldsTest, RegistersThatCannotBeReachedClaimAndFreeNothing)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    HW_PROGRAMMABLE &record = Record();
+    record.OwnerId = 0x42;
+    auto fail = [&](u32 offset, Access access) {
+        Model().injected_faults().FailRegisters(zkt::sim::YrdcModel::kRegisterBar, offset, offset, access);
+    };
+
+    fail(0x000, Access::Read);
+    ASSERT_EQ(yrdc_acquire_reg_semaphore(&record), 0);
+    EXPECT_TRUE(Model().host_holds_semaphore()) << "taken by the read after the failed one";
+    ASSERT_EQ(ZelWriteMacRegister32(handle_, 0x000, 0), ZEL_SUCCESS);
+
+    const struct {
+        u32 offset;
+        Access access;
+    } cases[] = {{0x880, Access::Read}, {0x884, Access::Read}, {0x880, Access::Write}, {0x884, Access::Write}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.offset << (c.access == Access::Read ? " read" : " write"));
+        fail(c.offset, c.access);
+        EXPECT_EQ(yrdc_acquire_fw_semaphore(&record, 0x1), 0);
+        EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(zkt::sim::YrdcModel::kRegisterBar, c.offset), 0u);
+        EXPECT_EQ(Model().Register(0x880), 0x5u);
+        EXPECT_EQ(Model().Register(0x884), 0x00F00042u);
+        EXPECT_FALSE(Model().host_holds_semaphore());
+        // A release that cannot read or write the bits changes nothing.
+        if (c.offset == 0x880 || c.access == Access::Read) {
+            fail(c.offset, c.access);
+            EXPECT_EQ(yrdc_release_fw_semaphore(&record, 0x1), YRDC_ERR_REG_SEMAPHORE);
+            EXPECT_EQ(Model().Register(0x880), 0x5u);
+            EXPECT_EQ(Model().Register(0x884), 0x00F00042u);
+            EXPECT_FALSE(Model().host_holds_semaphore());
+        }
+        ASSERT_EQ(yrdc_release_fw_semaphore(&record, 0x1), 0);
+        EXPECT_EQ(Model().Register(0x880), 0x4u);
+        EXPECT_EQ(Model().Register(0x884), 0x00F00000u);
+    }
+}
+
 struct HoldCase {
     const char *setting;
     int status;

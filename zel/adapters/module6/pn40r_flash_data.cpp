@@ -426,6 +426,15 @@ STATUS_CODE _ZelPn40rWriteFlashAtmel(ADAPTER_HANDLE handle, const u8 *data, u32 
     if (status != ZEL_SUCCESS)
         return status;
     const u32 page = PageSize(handle);
+    // A page program wraps inside its chip page: begun inside one, the bytes
+    // past the page's end would land on its start.
+    if (offset % page != 0) {
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace,
+                            "Flash region offset does not align to Flash page size.  Page size = 0x%X and "
+                            "requested Region Offset = 0x%X\n",
+                            page, offset);
+        return ZEL_FLASH_INDEX_OUT_OF_RANGE;
+    }
     const u32 pages = size / page + (size % page ? 1 : 0);
     ZelMaskedDebugPrint(kPn40rFlashDataTrace,
                         "Programming FLASH using page-by-page programming (Offset=%d, ImageSize=%d, Pages: %d, "
@@ -435,15 +444,18 @@ STATUS_CODE _ZelPn40rWriteFlashAtmel(ADAPTER_HANDLE handle, const u8 *data, u32 
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
-    _ZelPn40rFlashWriteEnable(handle);
+    // As in the streamed programmer: a page whose header, words or
+    // transactions did not go out is not reported written.
+    FlashSteps steps(handle);
+    steps.WriteEnable();
     const u8 program = Pn40rFlashDataFlashOf(handle).ChipInformation.ProgramCommand;
     u32 written = 0;
-    for (u32 p = 0; p < pages && status == ZEL_SUCCESS; p++) {
+    for (u32 p = 0; p < pages && steps.ok(); p++) {
         const u32 address = ChipAddress(handle, offset + written);
-        ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, (u32)program << 24 | (address & 0xFFFFFF));
+        steps.Write(PN40R_SPI_HEADER, (u32)program << 24 | (address & 0xFFFFFF));
         ZelMaskedDebugPrint(kPn40rFlashDataTrace, "==== Page %4d start (Address=0x%08x)\n", (int)p, address);
-        u32 control = Base(handle, PN40R_SPI_ENABLE) | PN40R_SPI_SHIFT_HEADER;
-        for (u32 in_page = 0; in_page < page;) {
+        u32 control = steps.Base(PN40R_SPI_ENABLE) | PN40R_SPI_SHIFT_HEADER;
+        for (u32 in_page = 0; in_page < page && steps.ok();) {
             const u32 n = page - in_page < 4 ? page - in_page : 4;
             u32 word = 0;
             for (u32 i = 0; i < n; i++) {
@@ -457,8 +469,8 @@ STATUS_CODE _ZelPn40rWriteFlashAtmel(ADAPTER_HANDLE handle, const u8 *data, u32 
                                         (int)(in_page + i), (int)page, (int)n, word);
                 word = word << 8 | byte;
             }
-            ZelWriteMacRegister32(handle, PN40R_SPI_TRANSMIT, word);
-            _ZelPn40rSetSpiControlRegister(handle, control | PN40R_SPI_SHIFT_DATA | (n % 4) << PN40R_SPI_CHUNK_SHIFT);
+            steps.Write(PN40R_SPI_TRANSMIT, word);
+            steps.Run(control | PN40R_SPI_SHIFT_DATA | (n % 4) << PN40R_SPI_CHUNK_SHIFT);
             control &= PN40R_SPI_KEEP_MASK;
             in_page += n;
             written += n;
@@ -466,15 +478,16 @@ STATUS_CODE _ZelPn40rWriteFlashAtmel(ADAPTER_HANDLE handle, const u8 *data, u32 
                 progress((u32)((u64)(written < size ? written : size) * 100 / size));
         }
         ZelMaskedDebugPrint(kPn40rFlashDataTrace, "++++ Page %4d DONE  (Index  =0x%08x), releasing chip select\n", (int)p, written);
+        // The page is ended (chip select released) after a failure too.
         FlashSteps end(handle);
-        if (!end.EndAndPoll(PN40R_FLASH_IS_BUSY)) {
+        end.EndAndPoll(PN40R_FLASH_IS_BUSY);
+        steps.Fail(end.status());
+        if (!steps.ok())
             ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash programming FAILED!\n", __func__);
-            status = end.status();
-        }
     }
     _ZelPn40rFlashWriteDisable(handle);
     _ZelPn40rDisableSpiController(handle);
-    return status;
+    return steps.status();
 }
 
 STATUS_CODE _ZelPn40rEraseFlash(ADAPTER_HANDLE handle)
@@ -506,23 +519,21 @@ STATUS_CODE _ZelPn40rEraseFlashAtmel(ADAPTER_HANDLE handle)
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
-    _ZelPn40rFlashWriteEnable(handle);
-    const u32 enable = Base(handle, PN40R_SPI_ENABLE);
-    STATUS_CODE status = ZEL_SUCCESS;
-    for (u32 block = 0; block < blocks; block++) {
-        ZelWriteMacRegister32(handle, PN40R_SPI_HEADER,
-                              (u32)flash.ChipInformation.SectorEraseCommand << 24 |
-                                  (ChipAddress(handle, block * 8 * page) & 0xFFFFFF));
-        _ZelPn40rSetSpiControlRegister(handle, enable | 0x4800);
-        if (_ZelPn40rIsFlashBusy(handle)) {
+    // As in the chip erase: a block the erase command never reached is not
+    // reported erased.
+    FlashSteps steps(handle);
+    steps.WriteEnable();
+    const u32 enable = steps.Base(PN40R_SPI_ENABLE);
+    for (u32 block = 0; block < blocks && steps.ok(); block++) {
+        steps.Write(PN40R_SPI_HEADER, (u32)flash.ChipInformation.SectorEraseCommand << 24 |
+                                          (ChipAddress(handle, block * 8 * page) & 0xFFFFFF));
+        steps.Run(enable | 0x4800);
+        if (!steps.Ready(ZEL_FLASH_WRITE_FAILED))
             ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: ERASE FAILED (block %d)!\n", __func__, (int)block);
-            status = ZEL_FLASH_WRITE_FAILED;
-            break;
-        }
     }
     _ZelPn40rFlashWriteDisable(handle);
     _ZelPn40rDisableSpiController(handle);
-    return status;
+    return steps.status();
 }
 
 STATUS_CODE _ZelPn40rEraseFlashImage(ADAPTER_HANDLE handle)

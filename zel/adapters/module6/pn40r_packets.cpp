@@ -23,11 +23,12 @@ constexpr u32 kSmallestFrame = 14;
 
 ADAPTER_STRUCTURE *Adapter(ADAPTER_HANDLE handle) { return _ZelHandleToStructurePtr(handle); }
 
-u32 Read(ADAPTER_HANDLE handle, u32 reg)
+// A head or tail read that failed has no position: taken as 0 it would
+// count descriptors still queued as free and give their buffers back.
+STATUS_CODE Read(ADAPTER_HANDLE handle, u32 reg, u32 *value)
 {
-    u32 value = 0;
-    ZelReadMacRegister32(handle, reg, &value);
-    return value;
+    *value = 0;
+    return ZelReadMacRegister32(handle, reg, value);
 }
 
 // Descriptors are always moved as whole copies of their own size: a
@@ -69,9 +70,13 @@ u32 Next(u32 index, u32 count) { return index + 1 >= count ? 0 : index + 1; }
 // The tail the hardware has been given: the tail register in pull mode; in
 // push mode the register is never written and the descriptors pushed end at
 // the queue's next index.
-u32 TailOf(ADAPTER_HANDLE handle, const pn40r_tx_queue *q)
+STATUS_CODE TailOf(ADAPTER_HANDLE handle, const pn40r_tx_queue *q, u32 *tail)
 {
-    return _ZelPn40rGetTxMode(handle) == 1 ? q->next : Read(handle, q->tail_register);
+    if (_ZelPn40rGetTxMode(handle) == 1) {
+        *tail = q->next;
+        return ZEL_SUCCESS;
+    }
+    return Read(handle, q->tail_register, tail);
 }
 
 // Releases the pool buffer a slot records (none: nothing happens).
@@ -203,7 +208,14 @@ STATUS_CODE _ZelPn40rConfirmTransmit(ADAPTER_HANDLE handle, pn40r_tx_queue *q, u
         return ZEL_RESOURCE_UNAVAILABLE;
     const u32 method = ZelGetCurrentResourceMethod(handle, 1);
     const u32 last = q->next ? q->next - 1 : q->count - 1;
-    const u32 tail = TailOf(handle, q);
+    // The tail is what the head write-back is compared with; the other
+    // methods watch the last descriptor's done bit.
+    u32 tail = 0;
+    if (method == kHeadWriteBack) {
+        const STATUS_CODE read = TailOf(handle, q, &tail);
+        if (read != ZEL_SUCCESS)
+            return read;
+    }
     if (tries == 0)
         return PN40R_TRANSMIT_TIMED_OUT;
     for (u32 attempt = 0; attempt < tries; attempt++) {
@@ -270,6 +282,13 @@ STATUS_CODE _ZelPn40rLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets
                             (int)packet_count);
         return ZEL_RESOURCE_UNAVAILABLE;
     }
+    // In push mode the tail register stays where it was: the run that arms
+    // these descriptors starts at the next index, and so does the load.
+    u32 slot = 0;
+    const STATUS_CODE read = TailOf(handle, q, &slot);
+    if (read != ZEL_SUCCESS)
+        return read;
+    slot %= q->count;
     u32 *indexes = static_cast<u32 *>(ZelAllocateMemory(takers * (u32)sizeof(u32)));
     if (!indexes)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
@@ -299,9 +318,6 @@ STATUS_CODE _ZelPn40rLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets
         ZelMaskedDebugPrint(kLoop, "Setting FTAG bit in TX descriptor\n");
         byte15 |= PN40R_TX_FTAG;
     }
-    // In push mode the tail register stays where it was: the run that arms
-    // these descriptors starts at the next index, and so does the load.
-    u32 slot = TailOf(handle, q) % q->count;
     for (u32 k = 0; k < descriptors; k++) {
         ZelMaskedDebugPrint(kLoop, "Copying buffer offset %d to descriptor index %d for packetsize %d\n",
                             (int)(k % packet_count), (int)slot, (int)size);
@@ -417,7 +433,12 @@ STATUS_CODE _ZelPn40rGetTransmitResourceCountOnQueue(ADAPTER_HANDLE handle, u32 
         if (found == q->count)
             found = q->count - 1;
     } else {
-        const u32 tail = TailOf(handle, q), head = Read(handle, q->head_register);
+        u32 tail = 0, head = 0;
+        STATUS_CODE read = TailOf(handle, q, &tail);
+        if (read == ZEL_SUCCESS)
+            read = Read(handle, q->head_register, &head);
+        if (read != ZEL_SUCCESS)
+            return read;
         found = head > tail ? head - tail : head + q->count - tail;
     }
     if (!count)
@@ -451,10 +472,17 @@ STATUS_CODE _ZelPn40rGetTransmitDescriptorCountOnQueue(ADAPTER_HANDLE handle, u3
             }
         } else {
             ZelMaskedDebugPrint(kLoop, "Using Head/Tail position for TX resource count\n");
-            head = Read(handle, q->head_register) % n;
+            const STATUS_CODE read = Read(handle, q->head_register, &head);
+            if (read != ZEL_SUCCESS)
+                return read;
+            head %= n;
         }
         if (valid) {
-            const u32 tail = TailOf(handle, q) % n;
+            u32 tail = 0;
+            const STATUS_CODE read = TailOf(handle, q, &tail);
+            if (read != ZEL_SUCCESS)
+                return read;
+            tail %= n;
             if (head > tail) {
                 found = head - 1 - tail;
                 ZelMaskedDebugPrint(kLoop, "Head > Tail. Tail = %d, Head = %d, Count = %d, returning %d resources\n",
@@ -510,7 +538,12 @@ STATUS_CODE _ZelPn40rGetReceiveResourceCountOnQueue(ADAPTER_HANDLE handle, u32 q
         // written-back ones lie after it, up to the head. Counting it too
         // would show an empty ring one packet pending, and a wait for a
         // packet that never comes would never wait.
-        const u32 head = Read(handle, q->head_register), tail = Read(handle, q->tail_register);
+        u32 head = 0, tail = 0;
+        STATUS_CODE read = Read(handle, q->head_register, &head);
+        if (read == ZEL_SUCCESS)
+            read = Read(handle, q->tail_register, &tail);
+        if (read != ZEL_SUCCESS)
+            return read;
         found = (tail < head ? head - tail : head + q->count - tail) - 1;
     } else {
         for (u32 slot = q->next; found < q->count; slot = Next(slot, q->count), found++) {

@@ -18,16 +18,19 @@ constexpr u32 kRegisterSemaphoreReads = 2000;
 constexpr u32 kFirmwareSemaphoreAttempts = 200;
 constexpr u32 kTaken = 1;
 
-u32 Read(HW_PROGRAMMABLE *record, u32 offset)
+// A register that could not be read shows nothing: neither a semaphore let
+// go nor resource bits free. Taken as 0, a failed read claimed the register
+// semaphore without holding it, and wrote the firmware's own bits and owner
+// bytes away.
+bool Read(HW_PROGRAMMABLE *record, u32 offset, u32 *value)
 {
-    u32 value = 0;
-    ZelReadMacRegister32(record->Back, offset, &value);
-    return value;
+    *value = 0;
+    return ZelReadMacRegister32(record->Back, offset, value) == ZEL_SUCCESS;
 }
 
-void Write(HW_PROGRAMMABLE *record, u32 offset, u32 value)
+bool Write(HW_PROGRAMMABLE *record, u32 offset, u32 value)
 {
-    ZelWriteMacRegister32(record->Back, offset, value);
+    return ZelWriteMacRegister32(record->Back, offset, value) == ZEL_SUCCESS;
 }
 
 void ReleaseRegisterSemaphore(HW_PROGRAMMABLE *record)
@@ -35,16 +38,63 @@ void ReleaseRegisterSemaphore(HW_PROGRAMMABLE *record)
     Write(record, YRDC_REGISTER_SEMAPHORE, 0);
 }
 
-// Writes `owner` into the owner byte of every resource 0-30 in `mask`.
-void PutOwners(HW_PROGRAMMABLE *record, u32 mask, u8 owner)
+constexpr u32 kOwnerWords = 8;
+constexpr u32 kOwnedResources = 0x7FFFFFFFu; // bit 31 has no owner byte
+
+u32 OwnerWord(u32 k) { return YRDC_FW_SEMAPHORE_OWNERS + 4 * (k / 4); }
+
+// Reads the owner words of the resources 0-30 in `mask`; false when one
+// could not be read.
+bool ReadOwners(HW_PROGRAMMABLE *record, u32 mask, u32 words[kOwnerWords])
 {
-    for (u32 k = 0; k < 31; k++) {
-        if (!(mask & (1u << k)))
-            continue;
-        const u32 offset = YRDC_FW_SEMAPHORE_OWNERS + 4 * (k / 4);
-        const u32 shift = 8 * (k % 4);
-        Write(record, offset, (Read(record, offset) & ~(0xFFu << shift)) | ((u32)owner << shift));
+    mask &= kOwnedResources;
+    for (u32 k = 0; k < 31; k += 4) {
+        if ((mask >> k) & 0xF) {
+            if (!Read(record, OwnerWord(k), &words[k / 4]))
+                return false;
+        }
     }
+    return true;
+}
+
+// Puts `owner` into the owner byte of every resource 0-30 in `mask` and
+// writes the words back; false when one could not be written.
+bool PutOwners(HW_PROGRAMMABLE *record, u32 mask, u8 owner, u32 words[kOwnerWords])
+{
+    mask &= kOwnedResources;
+    for (u32 k = 0; k < 31; k++) {
+        if (mask & (1u << k)) {
+            const u32 shift = 8 * (k % 4);
+            words[k / 4] = (words[k / 4] & ~(0xFFu << shift)) | ((u32)owner << shift);
+        }
+    }
+    for (u32 k = 0; k < 31; k += 4) {
+        if (((mask >> k) & 0xF) && !Write(record, OwnerWord(k), words[k / 4]))
+            return false;
+    }
+    return true;
+}
+
+// One attempt at the firmware semaphore bits of `mask`, the register
+// semaphore held; it is given back on every road.
+int ClaimFirmwareBits(HW_PROGRAMMABLE *record, u32 mask)
+{
+    u32 taken = 0;
+    u32 words[kOwnerWords] = {};
+    int status = 0;
+    if (!Read(record, YRDC_FW_SEMAPHORE_MASK, &taken) || !ReadOwners(record, mask, words))
+        status = YRDC_ERR_REG_SEMAPHORE;
+    else if (taken & mask)
+        status = YRDC_ERR_FW_SEMAPHORE;
+    else if (!Write(record, YRDC_FW_SEMAPHORE_MASK, taken | mask))
+        status = YRDC_ERR_REG_SEMAPHORE;
+    else if (!PutOwners(record, mask, record->OwnerId, words)) {
+        // Bits without their owner bytes are not held: they go back.
+        Write(record, YRDC_FW_SEMAPHORE_MASK, taken);
+        status = YRDC_ERR_REG_SEMAPHORE;
+    }
+    ReleaseRegisterSemaphore(record);
+    return status;
 }
 
 } // namespace
@@ -114,8 +164,9 @@ void yrdc_deinit_hw(HW_PROGRAMMABLE *) {}
 
 int yrdc_acquire_reg_semaphore(HW_PROGRAMMABLE *record)
 {
+    u32 value = 0;
     for (u32 read = 0; read < kRegisterSemaphoreReads; read++) {
-        if (!(Read(record, YRDC_REGISTER_SEMAPHORE) & kTaken))
+        if (Read(record, YRDC_REGISTER_SEMAPHORE, &value) && !(value & kTaken))
             return 0;
         ZelDelayMicroseconds(5);
     }
@@ -123,7 +174,7 @@ int yrdc_acquire_reg_semaphore(HW_PROGRAMMABLE *record)
     yrdc_debug(record, kLevelError, "Failed to acquire register semaphore\n");
     ReleaseRegisterSemaphore(record);
     ZelDelayMicroseconds(50);
-    return (Read(record, YRDC_REGISTER_SEMAPHORE) & kTaken) ? YRDC_ERR_REG_SEMAPHORE : 0;
+    return Read(record, YRDC_REGISTER_SEMAPHORE, &value) && !(value & kTaken) ? 0 : YRDC_ERR_REG_SEMAPHORE;
 }
 
 int yrdc_acquire_fw_semaphore(HW_PROGRAMMABLE *record, u32 mask)
@@ -131,18 +182,10 @@ int yrdc_acquire_fw_semaphore(HW_PROGRAMMABLE *record, u32 mask)
     int status = 0;
     for (u32 attempt = 0; attempt < kFirmwareSemaphoreAttempts; attempt++) {
         status = yrdc_acquire_reg_semaphore(record);
-        if (status == 0) {
-            const u32 taken = Read(record, YRDC_FW_SEMAPHORE_MASK);
-            if (taken & mask) {
-                ReleaseRegisterSemaphore(record);
-                status = YRDC_ERR_FW_SEMAPHORE;
-            } else {
-                Write(record, YRDC_FW_SEMAPHORE_MASK, taken | mask);
-                PutOwners(record, mask, record->OwnerId);
-                ReleaseRegisterSemaphore(record);
-                return 0;
-            }
-        }
+        if (status == 0)
+            status = ClaimFirmwareBits(record, mask);
+        if (status == 0)
+            return 0;
         ZelDelayMilliseconds(5);
     }
     yrdc_debug(record, kLevelError, "Failed to acquire register semaphore\n");
@@ -151,11 +194,16 @@ int yrdc_acquire_fw_semaphore(HW_PROGRAMMABLE *record, u32 mask)
 
 int yrdc_release_fw_semaphore(HW_PROGRAMMABLE *record, u32 mask)
 {
-    const int status = yrdc_acquire_reg_semaphore(record);
+    int status = yrdc_acquire_reg_semaphore(record);
     if (status)
         return status;
-    Write(record, YRDC_FW_SEMAPHORE_MASK, Read(record, YRDC_FW_SEMAPHORE_MASK) & ~mask);
-    PutOwners(record, mask, 0);
+    // Only bits and owner bytes read first are written back: a word that
+    // could not be read would clear the other owners' with them.
+    u32 taken = 0;
+    u32 words[kOwnerWords] = {};
+    if (!Read(record, YRDC_FW_SEMAPHORE_MASK, &taken) || !ReadOwners(record, mask, words) ||
+        !Write(record, YRDC_FW_SEMAPHORE_MASK, taken & ~mask) || !PutOwners(record, mask, 0, words))
+        status = YRDC_ERR_REG_SEMAPHORE;
     ReleaseRegisterSemaphore(record);
-    return 0;
+    return status;
 }
