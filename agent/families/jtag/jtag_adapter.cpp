@@ -80,9 +80,13 @@ u32 JTAGRegisterAdapter::WriteSDP(u32 high, u32 low)
     return WriteMac(0x20, (high & 0xFF) << 8 | (low & 0xFF) | (old & 0xFFFF0000));
 }
 
+// The engine is started by the write of the word's offset: a write the cable
+// did not carry leaves the word of the last read in the register, done set,
+// so the failure is answered and nothing read.
 u32 JTAGRegisterAdapter::ReadEEPROMWord(u32 offset, u32 *word)
 {
-    WriteMac(0x10014, (offset & 0x3FFF) << 2 | 1);
+    if (const u32 status = WriteMac(0x10014, (offset & 0x3FFF) << 2 | 1); status != 0)
+        return status;
     u32 value = 0;
     u32 status = ReadMac(0x10014, &value);
     for (u32 again = 0; !(value & 2) && again < 10; again++)
