@@ -208,15 +208,19 @@ u32 JTAGAdapter_Brenmoor::WriteAnalogPCIe(u32 offset, u32 value)
     });
 }
 
+// A selection or interface word the cable did not bring back tells nothing
+// of the configuration: its failure is the answer.
 u32 JTAGAdapter_Brenmoor::I2cInterface(bool read, u32 *interface)
 {
     u32 selection = 0;
-    ReadMac(0x1C0480 + 4 * portIndex, &selection);
+    if (const u32 status = ReadMac(0x1C0480 + 4 * portIndex, &selection))
+        return status;
     selection &= 3;
     u32 serving = 0;
     for (u32 j = 0; j < 4; j++) {
         u32 word = 0;
-        ReadMac(0x881C0 + 4 * j, &word);
+        if (const u32 status = ReadMac(0x881C0 + 4 * j, &word))
+            return status;
         if ((word >> 1 & 0xF) >> selection & 1) {
             serving++;
             *interface = j;
@@ -247,11 +251,15 @@ u32 JTAGAdapter_Brenmoor::ReadI2C(u8 reg, u8 deviceAddress, u8 *value)
     u32 interface = 0;
     if (const u32 status = I2cInterface(true, &interface))
         return status;
+    // The command register keeps the last command's done bit and byte: a
+    // command or a poll the cable did not carry answers its failure.
     const u32 command = (u32)reg << 16 | ((deviceAddress >> 1) & 7u) << 24 | 0x08000000;
-    WriteMac(0x881E0 + 4 * interface, command);
+    if (const u32 status = WriteMac(0x881E0 + 4 * interface, command))
+        return status;
     u32 word = 0;
     for (u32 reads = 0; reads < 10000; reads++) {
-        ReadMac(0x881E0 + 4 * interface, &word);
+        if (const u32 status = ReadMac(0x881E0 + 4 * interface, &word))
+            return status;
         if (word & 0x20000000)
             break;
     }
