@@ -313,11 +313,19 @@ u32 JTAGAdapter_Wendrak::WriteMac(u32 reg, u32 value)
     return 0;
 }
 
+// The MDIO engine runs each command as it is written: a command the cable
+// did not carry leaves the engine's last address or data in place, so the
+// access stops there with its failure (a read then gives all ones).
 u32 JTAGAdapter_Wendrak::ReadPhy(u32, u32 reg, u16 *value)
 {
     const u32 command = ((phyDevice << 16) & 0x1F0000) | (reg & 0xFFFF);
-    WriteMac(0x425C, command | 0x40000000);
-    u32 status = WriteMac(0x425C, command | 0x4C000000);
+    u32 status = WriteMac(0x425C, command | 0x40000000);
+    if (status == 0)
+        status = WriteMac(0x425C, command | 0x4C000000);
+    if (status != 0) {
+        *value = 0xFFFF;
+        return status;
+    }
     u32 word = 0;
     // A data word the cable did not bring back is no PHY register's value.
     if (const u32 read = ReadMac(0x4260, &word))
@@ -329,8 +337,10 @@ u32 JTAGAdapter_Wendrak::ReadPhy(u32, u32 reg, u16 *value)
 u32 JTAGAdapter_Wendrak::WritePhy(u32, u32 reg, u16 value)
 {
     const u32 command = ((phyDevice << 16) & 0x1F0000) | (reg & 0xFFFF);
-    WriteMac(0x4260, value);
-    WriteMac(0x425C, command | 0x40000000);
+    if (const u32 status = WriteMac(0x4260, value))
+        return status;
+    if (const u32 status = WriteMac(0x425C, command | 0x40000000))
+        return status;
     return WriteMac(0x425C, command | 0x44000000);
 }
 
