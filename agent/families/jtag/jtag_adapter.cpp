@@ -130,17 +130,21 @@ u32 JTAGAdapter_Brenmoor::WriteMac(u32 reg, u32 value)
     });
 }
 
+// The window's data register reaches the register its address register
+// names: after an address the cable did not carry it would reach the one of
+// the access before, so it is left alone (the failure is answered by the
+// operation around).
 void JTAGAdapter_Brenmoor::WindowWrite(u32 address, u32 value)
 {
-    WriteMac(0xA4038, address);
-    WriteMac(0xA403C, value);
+    if (WriteMac(0xA4038, address) == 0)
+        WriteMac(0xA403C, value);
 }
 
 u32 JTAGAdapter_Brenmoor::WindowRead(u32 address)
 {
-    WriteMac(0xA4038, address);
     u32 value = 0;
-    ReadMac(0xA403C, &value);
+    if (WriteMac(0xA4038, address) == 0)
+        ReadMac(0xA403C, &value);
     return value;
 }
 
@@ -176,19 +180,22 @@ u32 JTAGAdapter_Brenmoor::WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u3
     });
 }
 
+// The PCIe window as the register window: no data access after a lost
+// address.
 u32 JTAGAdapter_Brenmoor::ReadPCIe(u32 offset, u32 *value)
 {
     return OnSet(brenmoorJtag, [&] {
-        WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000);
-        ReadMac(0x9C4D4, value);
+        *value = 0;
+        if (WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000) == 0)
+            ReadMac(0x9C4D4, value);
     });
 }
 
 u32 JTAGAdapter_Brenmoor::WritePCIe(u32 offset, u32 value)
 {
     return OnSet(brenmoorJtag, [&] {
-        WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000);
-        WriteMac(0x9C4D4, value);
+        if (WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000) == 0)
+            WriteMac(0x9C4D4, value);
     });
 }
 
@@ -379,10 +386,15 @@ u32 JTAGAdapter_Wendrak::PcieResult()
 
 // A data word the cable did not bring back answers the read's failure, not
 // the command register's (which reads all ones then, every completion bit
-// seemingly set).
+// seemingly set). The command register keeps the last access's word and the
+// data register its data: a command or data word the cable did not carry
+// stops the access with its failure (a read then gives all ones).
 u32 JTAGAdapter_Wendrak::ReadPCIe(u32 offset, u32 *value)
 {
-    WriteMac(0x11040, (offset & 0xFFF) | 0x1E000000 | 0x20000000);
+    if (const u32 status = WriteMac(0x11040, (offset & 0xFFF) | 0x1E000000 | 0x20000000)) {
+        *value = 0xFFFFFFFF;
+        return status;
+    }
     if (const u32 read = ReadMac(0x11044, value))
         return read;
     return PcieResult();
@@ -390,8 +402,10 @@ u32 JTAGAdapter_Wendrak::ReadPCIe(u32 offset, u32 *value)
 
 u32 JTAGAdapter_Wendrak::WritePCIe(u32 offset, u32 value)
 {
-    WriteMac(0x11044, value);
-    WriteMac(0x11040, (offset & 0xFFF) | 0x1E000000 | 0x40000000);
+    if (const u32 status = WriteMac(0x11044, value))
+        return status;
+    if (const u32 status = WriteMac(0x11040, (offset & 0xFFF) | 0x1E000000 | 0x40000000))
+        return status;
     return PcieResult();
 }
 
