@@ -147,6 +147,14 @@ bool JtagHost::Configure(Cable &cable, const std::string &key, const std::string
         }
         return true;
     }
+    if (key == "reported-count") {
+        if (!ParseNumber(value, &number) || number > 0xFFFFFFFFu) {
+            *error = "\"reported-count\" needs a 32-bit value";
+            return false;
+        }
+        ReportCount(cable.high_speed, (u32)number);
+        return true;
+    }
     if (cable.board)
         return cable.board->Configure(key, value, error);
     *error = "unknown JTAG setting \"" + key + "\" (a cable without a board)";
@@ -154,6 +162,12 @@ bool JtagHost::Configure(Cable &cable, const std::string &key, const std::string
 }
 
 void JtagHost::FailOrdinal(u32 ordinal, u32 count, u32 skip) { faults_[ordinal].push_back({count, skip}); }
+
+void JtagHost::ReportCount(bool high_speed, u32 count)
+{
+    reported_set_[high_speed ? 0 : 1] = true;
+    reported_[high_speed ? 0 : 1] = count;
+}
 
 std::vector<JtagHost::Cable *> JtagHost::Cables()
 {
@@ -268,7 +282,7 @@ u32 JtagHost::CountHighSpeed(u32 *count)
     if (Fails(27, 0, 0, 0, nullptr, 0))
         return Finish(kFailed);
     if (count)
-        *count = (u32)high_.size();
+        *count = reported_set_[0] ? reported_[0] : (u32)high_.size();
     return Finish(0);
 }
 
@@ -277,7 +291,7 @@ u32 JtagHost::CountLowSpeed(u32 *count)
     if (Fails(1, 0, 0, 0, nullptr, 0))
         return Finish(kFailed);
     if (count)
-        *count = (u32)low_.size();
+        *count = reported_set_[1] ? reported_[1] : (u32)low_.size();
     return Finish(0);
 }
 

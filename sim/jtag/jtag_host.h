@@ -25,6 +25,9 @@
 //                        selector, bits and status in hex, then the bytes
 //                        it was given (a program outside reads what the
 //                        calls carried)
+//   reported-count <n>   the count the counting call of the cable's kind
+//                        reports, whatever cables there are (a library that
+//                        miscounts)
 // Board settings: idcode <n> (the value its ID register captures), and those
 // of jtag_boards.h.
 #ifndef ZKT_SIM_JTAG_JTAG_HOST_H
@@ -91,6 +94,8 @@ public:
     bool Configure(Cable &cable, const std::string &key, const std::string &value, std::string *error);
     // The calls of an entry point fail: count 0 every one, the first skip pass.
     void FailOrdinal(u32 ordinal, u32 count = 0, u32 skip = 0);
+    // The count the counting call of a kind reports from now on.
+    void ReportCount(bool high_speed, u32 count);
 
     // The cables in the library's order: every high-speed cable, then the
     // low-speed ones.
@@ -138,6 +143,10 @@ private:
     Cable *Described(bool high_speed, u32 index);
 
     std::vector<std::unique_ptr<Cable>> high_, low_;
+    // The counts the counting calls report instead of the cables' (high
+    // speed, low speed), when set.
+    bool reported_set_[2] = {false, false};
+    u32 reported_[2] = {0, 0};
     Cable *last_ = nullptr;
     std::map<u32, std::vector<Fault>> faults_;
     std::vector<Call> calls_;

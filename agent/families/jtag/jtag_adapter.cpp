@@ -80,9 +80,13 @@ u32 JTAGRegisterAdapter::WriteSDP(u32 high, u32 low)
     return WriteMac(0x20, (high & 0xFF) << 8 | (low & 0xFF) | (old & 0xFFFF0000));
 }
 
+// The engine is started by the write of the word's offset: a write the cable
+// did not carry leaves the word of the last read in the register, done set,
+// so the failure is answered and nothing read.
 u32 JTAGRegisterAdapter::ReadEEPROMWord(u32 offset, u32 *word)
 {
-    WriteMac(0x10014, (offset & 0x3FFF) << 2 | 1);
+    if (const u32 status = WriteMac(0x10014, (offset & 0x3FFF) << 2 | 1); status != 0)
+        return status;
     u32 value = 0;
     u32 status = ReadMac(0x10014, &value);
     for (u32 again = 0; !(value & 2) && again < 10; again++)
@@ -126,17 +130,21 @@ u32 JTAGAdapter_Brenmoor::WriteMac(u32 reg, u32 value)
     });
 }
 
+// The window's data register reaches the register its address register
+// names: after an address the cable did not carry it would reach the one of
+// the access before, so it is left alone (the failure is answered by the
+// operation around).
 void JTAGAdapter_Brenmoor::WindowWrite(u32 address, u32 value)
 {
-    WriteMac(0xA4038, address);
-    WriteMac(0xA403C, value);
+    if (WriteMac(0xA4038, address) == 0)
+        WriteMac(0xA403C, value);
 }
 
 u32 JTAGAdapter_Brenmoor::WindowRead(u32 address)
 {
-    WriteMac(0xA4038, address);
     u32 value = 0;
-    ReadMac(0xA403C, &value);
+    if (WriteMac(0xA4038, address) == 0)
+        ReadMac(0xA403C, &value);
     return value;
 }
 
@@ -172,19 +180,22 @@ u32 JTAGAdapter_Brenmoor::WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u3
     });
 }
 
+// The PCIe window as the register window: no data access after a lost
+// address.
 u32 JTAGAdapter_Brenmoor::ReadPCIe(u32 offset, u32 *value)
 {
     return OnSet(brenmoorJtag, [&] {
-        WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000);
-        ReadMac(0x9C4D4, value);
+        *value = 0;
+        if (WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000) == 0)
+            ReadMac(0x9C4D4, value);
     });
 }
 
 u32 JTAGAdapter_Brenmoor::WritePCIe(u32 offset, u32 value)
 {
     return OnSet(brenmoorJtag, [&] {
-        WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000);
-        WriteMac(0x9C4D4, value);
+        if (WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000) == 0)
+            WriteMac(0x9C4D4, value);
     });
 }
 
@@ -204,15 +215,19 @@ u32 JTAGAdapter_Brenmoor::WriteAnalogPCIe(u32 offset, u32 value)
     });
 }
 
+// A selection or interface word the cable did not bring back tells nothing
+// of the configuration: its failure is the answer.
 u32 JTAGAdapter_Brenmoor::I2cInterface(bool read, u32 *interface)
 {
     u32 selection = 0;
-    ReadMac(0x1C0480 + 4 * portIndex, &selection);
+    if (const u32 status = ReadMac(0x1C0480 + 4 * portIndex, &selection))
+        return status;
     selection &= 3;
     u32 serving = 0;
     for (u32 j = 0; j < 4; j++) {
         u32 word = 0;
-        ReadMac(0x881C0 + 4 * j, &word);
+        if (const u32 status = ReadMac(0x881C0 + 4 * j, &word))
+            return status;
         if ((word >> 1 & 0xF) >> selection & 1) {
             serving++;
             *interface = j;
@@ -243,11 +258,15 @@ u32 JTAGAdapter_Brenmoor::ReadI2C(u8 reg, u8 deviceAddress, u8 *value)
     u32 interface = 0;
     if (const u32 status = I2cInterface(true, &interface))
         return status;
+    // The command register keeps the last command's done bit and byte: a
+    // command or a poll the cable did not carry answers its failure.
     const u32 command = (u32)reg << 16 | ((deviceAddress >> 1) & 7u) << 24 | 0x08000000;
-    WriteMac(0x881E0 + 4 * interface, command);
+    if (const u32 status = WriteMac(0x881E0 + 4 * interface, command))
+        return status;
     u32 word = 0;
     for (u32 reads = 0; reads < 10000; reads++) {
-        ReadMac(0x881E0 + 4 * interface, &word);
+        if (const u32 status = ReadMac(0x881E0 + 4 * interface, &word))
+            return status;
         if (word & 0x20000000)
             break;
     }
@@ -301,11 +320,19 @@ u32 JTAGAdapter_Wendrak::WriteMac(u32 reg, u32 value)
     return 0;
 }
 
+// The MDIO engine runs each command as it is written: a command the cable
+// did not carry leaves the engine's last address or data in place, so the
+// access stops there with its failure (a read then gives all ones).
 u32 JTAGAdapter_Wendrak::ReadPhy(u32, u32 reg, u16 *value)
 {
     const u32 command = ((phyDevice << 16) & 0x1F0000) | (reg & 0xFFFF);
-    WriteMac(0x425C, command | 0x40000000);
-    u32 status = WriteMac(0x425C, command | 0x4C000000);
+    u32 status = WriteMac(0x425C, command | 0x40000000);
+    if (status == 0)
+        status = WriteMac(0x425C, command | 0x4C000000);
+    if (status != 0) {
+        *value = 0xFFFF;
+        return status;
+    }
     u32 word = 0;
     // A data word the cable did not bring back is no PHY register's value.
     if (const u32 read = ReadMac(0x4260, &word))
@@ -317,8 +344,10 @@ u32 JTAGAdapter_Wendrak::ReadPhy(u32, u32 reg, u16 *value)
 u32 JTAGAdapter_Wendrak::WritePhy(u32, u32 reg, u16 value)
 {
     const u32 command = ((phyDevice << 16) & 0x1F0000) | (reg & 0xFFFF);
-    WriteMac(0x4260, value);
-    WriteMac(0x425C, command | 0x40000000);
+    if (const u32 status = WriteMac(0x4260, value))
+        return status;
+    if (const u32 status = WriteMac(0x425C, command | 0x40000000))
+        return status;
     return WriteMac(0x425C, command | 0x44000000);
 }
 
@@ -357,10 +386,15 @@ u32 JTAGAdapter_Wendrak::PcieResult()
 
 // A data word the cable did not bring back answers the read's failure, not
 // the command register's (which reads all ones then, every completion bit
-// seemingly set).
+// seemingly set). The command register keeps the last access's word and the
+// data register its data: a command or data word the cable did not carry
+// stops the access with its failure (a read then gives all ones).
 u32 JTAGAdapter_Wendrak::ReadPCIe(u32 offset, u32 *value)
 {
-    WriteMac(0x11040, (offset & 0xFFF) | 0x1E000000 | 0x20000000);
+    if (const u32 status = WriteMac(0x11040, (offset & 0xFFF) | 0x1E000000 | 0x20000000)) {
+        *value = 0xFFFFFFFF;
+        return status;
+    }
     if (const u32 read = ReadMac(0x11044, value))
         return read;
     return PcieResult();
@@ -368,8 +402,10 @@ u32 JTAGAdapter_Wendrak::ReadPCIe(u32 offset, u32 *value)
 
 u32 JTAGAdapter_Wendrak::WritePCIe(u32 offset, u32 value)
 {
-    WriteMac(0x11044, value);
-    WriteMac(0x11040, (offset & 0xFFF) | 0x1E000000 | 0x40000000);
+    if (const u32 status = WriteMac(0x11044, value))
+        return status;
+    if (const u32 status = WriteMac(0x11040, (offset & 0xFFF) | 0x1E000000 | 0x40000000))
+        return status;
     return PcieResult();
 }
 

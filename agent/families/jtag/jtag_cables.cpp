@@ -118,15 +118,18 @@ u32 InitJTAGDevices()
         std::snprintf(line, sizeof(line), "Found %d Low Speed USB-JTAG device(s)", lowSpeed);
         ConsolePrintLine(line);
     }
-    JtagCableCount = highSpeed + lowSpeed;
-    // A size that overflows asks for the largest size, which fails.
-    const u64 size = (u64)JtagCableCount * sizeof(JTAG_CABLE);
-    const u32 asked = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : (u32)size;
-    JtagCables = asked == 0 ? nullptr : static_cast<JTAG_CABLE *>(ZelAllocateMemory(asked));
+    // Counts whose sum or table size does not fit a block size fail as a
+    // refused table: no record for a cable the loops below would describe.
+    const u64 total = (u64)highSpeed + lowSpeed;
+    JtagCableCount = total > 0xFFFFFFFFu ? 0xFFFFFFFFu : (u32)total;
+    u32 bytes = 0;
+    if (JtagCableCount != 0 && (total > 0xFFFFFFFFu || !ZelArrayBytes(JtagCableCount, sizeof(JTAG_CABLE), &bytes)))
+        return 1;
+    JtagCables = bytes == 0 ? nullptr : static_cast<JTAG_CABLE *>(ZelAllocateMemory(bytes));
     if (JtagCableCount != 0 && !JtagCables)
         return 1;
     if (JtagCables)
-        std::memset(JtagCables, 0, asked); // no record holds a chain until a probe finds one
+        std::memset(JtagCables, 0, bytes); // no record holds a chain until a probe finds one
     for (u32 i = 0; i < highSpeed; i++) {
         JTAG_CABLE &cable = JtagCables[i];
         u32 type = 0;

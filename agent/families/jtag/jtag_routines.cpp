@@ -126,17 +126,26 @@ struct Path {
         *data = BitReverse32(shifted);
         return 0;
     }
+    // The address word was shifted only when none of its steps failed: a
+    // lost step leaves the register of the access before addressed, whose
+    // word the read would answer and the data write would replace, even
+    // when the run after it succeeded.
+    bool WriteAddress(u32 address)
+    {
+        const u32 before = set.failures;
+        QueueWord(0x2B, address);
+        return set.failures == before;
+    }
     u32 ReadRegister(u32 address, u32 *data)
     {
-        QueueWord(0x2B, address);
-        const bool addressFailed = Failed();
+        const bool addressed = WriteAddress(address);
         const u32 result = ReadData(data);
-        return addressFailed || result != 0 ? 1 : 0;
+        return !addressed || result != 0 ? 1 : 0;
     }
     void WriteRegister(u32 address, u32 data)
     {
-        QueueWord(0x2B, address);
-        QueueWord(0x2C, data);
+        if (WriteAddress(address))
+            QueueWord(0x2C, data);
     }
     u32 Read32(u32 offset, u32 space)
     {

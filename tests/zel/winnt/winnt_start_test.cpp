@@ -1,7 +1,9 @@
 // The Windows layer's start and exit on the stand-in: the start's answers
 // and lines, the OS codes, the service's life cycle and the driver file's
-// version checks.
+// version checks, and the debug settings it takes.
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <algorithm>
 
@@ -201,28 +203,37 @@ TEST_F(WinntUnstartedTest, DriverVersionChecks)
     EXPECT_EQ(ZelIsZktDriverInstalled(), 0);
 }
 
+// The settings are read before the driver is opened; a mask with the
+// driver-output bit asks the driver for its output once it is open.
 TEST_F(WinntUnstartedTest, DebugPrintSettingEnablesItsMask)
 {
     struct {
+        const char *name;
         u32 setting;
-        bool driver_output; // the driver's own debug output switched on
-    } cases[] = {{0x4000, false}, {ZEL_DEBUG_KERNEL, true}};
+        bool from_environment; // ZKT_DEBUG_LOG rather than the registry
+        bool driver_output;    // the driver's own debug output switched on
+    } cases[] = {{"registry", 0x4000, false, false},
+                 {"registry, driver output", ZEL_DEBUG_KERNEL, false, true},
+                 {"environment, driver output", ZEL_DEBUG_KERNEL, true, true}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.setting);
-        host->registry["Software\\Corvane\\SDK\\DebugPrint"] = c.setting;
+        SCOPED_TRACE(c.name);
+        char text[16];
+        snprintf(text, sizeof(text), "0x%08X", c.setting);
+        SetEnvironmentVariableA("ZKT_DEBUG_LOG", c.from_environment ? text : nullptr);
+        host->registry["Software\\Corvane\\SDK\\DebugPrint"] = c.from_environment ? 0 : c.setting;
         ASSERT_EQ(ZelInitializeOsEx(), ZEL_SUCCESS);
         EXPECT_EQ(ZelGetCurrentDebugPrintMask(), c.setting);
-        // The start reads the setting before the driver opens, so its request
-        // for the driver's output is not sent then; asked again now.
-        ZelEnableDebugPrint(c.setting);
         EXPECT_EQ(sim().driver.logs_enabled(), c.driver_output);
         ZelEnableDebugPrint(0);
+        _ZelDisableZktDriverLogs();
         ZelExitOs();
     }
+    SetEnvironmentVariableA("ZKT_DEBUG_LOG", nullptr);
     // Absent or 0: no debug output.
     host->registry["Software\\Corvane\\SDK\\DebugPrint"] = 0;
     ASSERT_EQ(ZelInitializeOsEx(), ZEL_SUCCESS);
     EXPECT_EQ(ZelGetCurrentDebugPrintMask(), 0u);
+    EXPECT_FALSE(sim().driver.logs_enabled());
 }
 
 TEST_F(WinntUnstartedTest, NotAdministratorCallsNoService)

@@ -1,6 +1,8 @@
 // The cable table and the family probes over the simulated cables.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "jtag_test_support.h"
 #include "sim/core/heap_shortage.h"
 
@@ -135,17 +137,40 @@ TEST_F(JtagCablesTest, EachFailedInitialisationStepPrintsItsLine)
 }
 
 // Without a table no board can be found: the count stays, nothing is probed.
+// A table that cannot be had ends the scan before any cable is described:
+// a refused block, and counts whose sum or table does not fit a block size
+// (records short of the cables the loops would describe).
 TEST_F(JtagCablesTest, ATableThatCannotBeAllocatedEndsTheScan)
 {
-    Install("jtag-cable high brenmoor\njtag-cable low\n", false);
-    {
-        sim::HeapShortage shortage(2 * sizeof(JTAG_CABLE));
-        EXPECT_EQ(InitJTAGDevices(), 1u);
+    struct Case {
+        const char *name;
+        const char *lines;
+        bool shortage;
+        u32 cableCount;
+    } cases[] = {
+        {"refused block", "jtag-cable high brenmoor\njtag-cable low\n", true, 2},
+        {"sum past 32 bits",
+         "jtag-cable high brenmoor\njtag-setting reported-count 0xFFFFFFFF\n"
+         "jtag-cable low\njtag-setting reported-count 1\n",
+         false, 0xFFFFFFFF},
+        {"table past a block size", "jtag-cable high brenmoor\njtag-setting reported-count 0xE00000\njtag-cable low\n",
+         false, 0xE00001},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Install(c.lines, false);
+        {
+            std::optional<sim::HeapShortage> shortage;
+            if (c.shortage)
+                shortage.emplace(2 * sizeof(JTAG_CABLE));
+            EXPECT_EQ(InitJTAGDevices(), 1u);
+        }
+        EXPECT_EQ(JtagCableCount, c.cableCount);
+        EXPECT_EQ(JtagCables, nullptr);
+        EXPECT_EQ(JtagBoardCount, 0u);
+        EXPECT_TRUE(host().CallsOf(28).empty());
+        TearDown();
     }
-    EXPECT_EQ(JtagCableCount, 2u);
-    EXPECT_EQ(JtagCables, nullptr);
-    EXPECT_EQ(JtagBoardCount, 0u);
-    EXPECT_TRUE(host().CallsOf(28).empty());
 }
 
 TEST_F(JtagCablesTest, TopologyLinesAreChecked)

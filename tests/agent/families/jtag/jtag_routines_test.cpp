@@ -155,6 +155,40 @@ TEST_F(JtagRoutinesTest, FailingCableReadsTheBadValueAndACommandReadOfZero)
 }
 
 // A failed clear ends the selection at once, but the clocks still follow.
+// An address word one of whose steps was lost leaves the register of the
+// access before addressed, even when the run after it succeeds: the read
+// answers the bad value rather than that register's word, and a write sends
+// no data word into it.
+TEST_F(JtagRoutinesTest, LostAddressStepsFailTheRegisterAccess)
+{
+    using sim::BrenmoorHssModel;
+    struct Case {
+        const char *name;
+        u32 skip; // appends of the address write before the lost one
+    } cases[] = {{"instruction", 0}, {"address word", 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnBrenmoor();
+        auto &hss = board<BrenmoorBoard>().hss();
+        hss.Poke(BrenmoorHssModel::kAnalog, 0x10, 0xAAAA);
+        hss.Poke(BrenmoorHssModel::kAnalog, 0x20, 0xBBBB);
+        JtagSelectTap(128);
+        ASSERT_EQ(JtagRead32(0x10, 31, 0, 1), 0xAAAAu);
+        Fail(23, 1, c.skip);
+        EXPECT_EQ(JtagRead32(0x20, 31, 0, 1), kJtagBadRead);
+        Fail(23, 1, c.skip);
+        host().ClearCalls();
+        JtagWriteRegister(0xF0010020, 0x1234);
+        size_t dataInstructions = 0; // instruction-register appends of the data word
+        for (const auto &call : host().CallsOf(23))
+            dataInstructions += call.selector == 1 && call.bytes == Bytes{0x2C};
+        EXPECT_EQ(dataInstructions, 0u);
+        EXPECT_EQ(hss.Peek(BrenmoorHssModel::kAnalog, 0x10), 0xAAAAu);
+        EXPECT_EQ(hss.Peek(BrenmoorHssModel::kAnalog, 0x20), 0xBBBBu);
+        TearDown();
+    }
+}
+
 TEST_F(JtagRoutinesTest, FourClocksFollowAFailedClear)
 {
     OnBrenmoor();

@@ -33,14 +33,19 @@ STATUS_CODE ZelInitializeOsEx(void)
     memset(Global_ZelAdapters, 0, sizeof(Global_ZelAdapters));
     Global_ZelProcessId = CurrentIdentity().ProcessId();
 
+    // The mask the settings enabled: its driver-output bit is asked of the
+    // driver once the connection is open (before, the request reaches none).
+    u32 enabled = 0;
     u32 mask = 0;
     if (_ZelCheckSystemVariableForDebugMask(&mask)) {
         ZelEnableDebugPrint(mask);
+        enabled = mask;
         ZelMaskedDebugPrint(0x4000, "Debug print enabled by system variable\n");
     }
     u32 registry_mask = 0;
     if (CurrentIdentity().RegistryDword(kSettingsKey, "DebugPrint", &registry_mask) && registry_mask != 0) {
         ZelEnableDebugPrint(registry_mask);
+        enabled = registry_mask;
         ZelMaskedDebugPrint(0x4000, "Debug print enabled by registry parameter\n");
     }
 
@@ -51,6 +56,8 @@ STATUS_CODE ZelInitializeOsEx(void)
     memset((void *)Global_PciExpConfigStore, 0, sizeof(Global_PciExpConfigStore));
 
     const STATUS_CODE status = ZelIsTargetOperatingSystem(nullptr) ? _ZelOpenZktDriver() : ZEL_OS_INCORRECT_OS;
+    if (status == ZEL_SUCCESS && (enabled & ZEL_DEBUG_KERNEL))
+        _ZelEnableDebugPrint();
     if (status == ZEL_DRIVER_CONNECTION_FAILED)
         Say("\nUnable to load the driver. Please close all other applications and try again\n");
     else if (status == ZEL_OS_INCORRECT_OS)
