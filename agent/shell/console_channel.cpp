@@ -122,6 +122,9 @@ void CConsole::RecallHistory() {
 u32 CConsole::GetCommand(char *buffer, u32 bufferSize) {
     KeyStroke key = {};
     keyTaken_ = false;
+    // A buffer without room for the terminating NUL takes no line: the key
+    // stays for a call that can take one.
+    if (bufferSize == 0) return 0;
     if (inputClosed_ || withoutTerminal || OrvuGetPendingKeyStroke(&key) != 0) return 0;
     keyTaken_ = true;
     ConsoleEditor &e = consoleEditor;

@@ -48,7 +48,8 @@ public:
 
     // Writes the next complete line (NUL-terminated, at most bufferSize bytes
     // with the NUL) into buffer and returns a non-zero value, or returns 0
-    // when no line is complete. Never waits.
+    // when no line is complete or bufferSize is 0 (the input then stays).
+    // Never waits.
     virtual u32 GetCommand(char *buffer, u32 bufferSize) = 0;
     // Takes one output text; writes the output buffer out when flush is set
     // or the buffer reached the flush threshold. The length is not used.

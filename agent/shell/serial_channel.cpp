@@ -87,6 +87,9 @@ void CSerial::PollSerialPort() {
 
 u32 CSerial::GetCommand(char *buffer, u32 bufferSize) {
     if (!openFlag_) return 0;
+    // A buffer without room for the terminating NUL takes no line: the
+    // bytes stay for a call that can take one.
+    if (bufferSize == 0) return 0;
     if (!interruptFlag_) PollSerialPort();
     if (readIndex_ == fillIndex_) return 0;
     u8 c = ring_[readIndex_];

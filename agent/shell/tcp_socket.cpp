@@ -130,6 +130,9 @@ u32 TCPSocket::GetCommand(char *buffer, u32 bufferSize) {
         return 0;
     }
     if (!DrainQueuedOutput()) return 0;
+    // A buffer without room for the terminating NUL takes no line: the
+    // input stays for a call that can take one.
+    if (bufferSize == 0) return 0;
     const size_t limit = std::min<size_t>(kMaxLine, bufferSize - 1);
     // The lines that came after a refused line's end, taken with it.
     if (afterRefusal_) {

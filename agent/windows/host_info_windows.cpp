@@ -5,6 +5,7 @@
 // leaves out (so this file is compiled on its own, cmake/unity_alone.txt).
 #undef NOUSER
 #include <windows.h>
+#include <oleauto.h>
 
 #include <cstdio>
 #include <cstring>
@@ -221,10 +222,16 @@ void WriteProperty(JSONWriter &section, const Property &property, WmiValue &valu
         return;
     case Form::Number: {
         long long number = 0;
-        if (value.AsInteger(&number))
+        // The service gives its unsigned 16- and 32-bit properties as 32-bit
+        // signed integers, and every number of these sections is unsigned:
+        // a value of 2^31 or more must not read as negative.
+        if (value.AsInteger(&number)) {
+            if (value.Type() == VT_I4)
+                number = static_cast<u32>(number);
             section.AddKeyValue(property.key, static_cast<int64_t>(number));
-        else
+        } else {
             section.AddKeyValue(property.key);
+        }
         return;
     }
     case Form::Real: {

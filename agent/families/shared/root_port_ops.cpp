@@ -12,7 +12,8 @@ namespace {
 
 constexpr u32 kVendorDword = 0, kStatusDword = 1, kHeaderDword = 3, kCapPointerDword = 13, kBridgeControlDword = 15;
 constexpr u32 kFirstExtendedDword = 64, kDwords = 1024;
-constexpr u32 kCapPciExpress = 0x10, kExtCapSecondaryPcie = 0x0019;
+constexpr u32 kCapPciExpress = 0x10, kCapPowerManagement = 0x01, kExtCapSecondaryPcie = 0x0019;
+constexpr u32 kPmeStatus = 1u << 15;
 constexpr u32 kSecondaryBusReset = 1u << 22;
 constexpr u32 kLinkDisable = 1u << 4, kRetrainLink = 1u << 5;
 constexpr u32 kResetHoldMs = 500, kResetSettleMs = 500;
@@ -57,12 +58,40 @@ std::vector<Saved> SaveFunctions(const DEVICE_LOCATION &self)
     return saved;
 }
 
+// The bits of each saved dword that are written back. Status bits that a
+// written one clears are left out, so that what the function logged since
+// the reset (errors of the link's training, bandwidth changes, a PME) stays
+// for the diagnostics to read: a bridge header's secondary status, the
+// status halves of the PCI Express capability and PME Status in the power
+// management capability.
+std::vector<u32> WrittenBits(const std::vector<u32> &dwords)
+{
+    std::vector<u32> bits(dwords.size(), 0xFFFFFFFFu);
+    if (((dwords[kHeaderDword] >> 16) & 0x7F) == 1)
+        bits[7] = 0xFFFF;
+    u32 next = (dwords[kCapPointerDword] & 0xFF) > 3 ? (dwords[kCapPointerDword] & 0xFF) / 4 : 0;
+    std::set<u32> seen;
+    for (; next != 0 && next < dwords.size() && seen.insert(next).second; next = ((dwords[next] >> 8) & 0xFF) / 4) {
+        const u32 id = dwords[next] & 0xFF;
+        if (id == kCapPowerManagement && next + 1 < dwords.size())
+            bits[next + 1] &= ~kPmeStatus;
+        if (id != kCapPciExpress)
+            continue;
+        // Device, Link, Slot and Root Status, Link Status 2.
+        for (u32 status : {2u, 4u, 6u, 8u, 12u})
+            if (next + status < dwords.size())
+                bits[next + status] &= 0xFFFF;
+    }
+    return bits;
+}
+
 // Dwords 2 and up, then the command register (after the BARs).
 void RestoreFunctions(const std::vector<Saved> &saved)
 {
     for (const Saved &entry : saved) {
+        const std::vector<u32> bits = WrittenBits(entry.dwords);
         for (u32 i = 2; i < kSavedDwords; i++)
-            ZelWritePciExConfig32(entry.function, i, entry.dwords[i]);
+            ZelWritePciExConfig32(entry.function, i, entry.dwords[i] & bits[i]);
         ZelWritePciExConfig32(entry.function, 1, entry.dwords[1] & 0xFFFF);
     }
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,16 @@ protected:
         zkt::sim::Uninstall();
         InterpreterTest::TearDown();
     }
-    // Plays the keys to the console and returns the lines it delivered.
-    std::vector<std::string> Play(const std::vector<int> &keys) {
+    // Queues the keys for the console to read.
+    void Load(const std::vector<int> &keys) {
         FILE *file = std::fopen(keyFile.c_str(), "w");
         for (int key : keys) std::fprintf(file, "%d\n", key);
         std::fclose(file);
         EXPECT_EQ(OrvuPlayBackKeyStrokeScript(keyFile.c_str()), 0u);
+    }
+    // Plays the keys to the console and returns the lines it delivered.
+    std::vector<std::string> Play(const std::vector<int> &keys) {
+        Load(keys);
         std::vector<std::string> lines;
         char buffer[256];
         for (size_t i = 0; i < keys.size(); i++) {
@@ -67,6 +72,23 @@ protected:
     CConsole console;
     std::string keyFile;
 };
+
+// A buffer without room for the NUL takes no key: the typed line is
+// delivered whole to the next call that has room.
+TEST_F(ConsoleEditing, AZeroSizedBufferTakesNoLine) {
+    const std::vector<int> keys = Then(Typed("ab"), {kEnter});
+    Load(keys);
+    char guard[8];
+    std::memset(guard, 'x', sizeof(guard));
+    for (size_t i = 0; i < keys.size(); i++) EXPECT_EQ(console.GetCommand(guard, 0), 0u);
+    EXPECT_EQ(std::string(guard, sizeof(guard)), std::string(8, 'x'));
+    char buffer[64];
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < keys.size(); i++) {
+        if (console.GetCommand(buffer, sizeof(buffer)) != 0) lines.push_back(buffer);
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"AB"});
+}
 
 TEST_F(ConsoleEditing, TypedLineIsUpperCasedAndRecalled) {
     EXPECT_EQ(Play(Then(Typed("rmac 0x0"), {kEnter})), std::vector<std::string>{"RMAC 0X0"});

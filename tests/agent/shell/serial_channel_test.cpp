@@ -256,6 +256,17 @@ TEST_F(QueuedSerialChannel, BytesAfterALineEndStartTheNextLine) {
     }
 }
 
+// A buffer without room for the NUL takes nothing: the line is delivered
+// whole to the next call that has room.
+TEST_F(QueuedSerialChannel, AZeroSizedBufferTakesNoLine) {
+    port->queue = "ab\r\n";
+    char guard[8];
+    std::memset(guard, 'x', sizeof(guard));
+    for (int i = 0; i < 8; i++) EXPECT_EQ(serial->GetCommand(guard, 0), 0u);
+    EXPECT_EQ(std::string(guard, sizeof(guard)), std::string(8, 'x'));
+    EXPECT_EQ(Lines(), std::vector<std::string>{"AB"});
+}
+
 TEST_F(QueuedSerialChannel, ReadsStayWithinTheRingAndWrapAround) {
     // 3000 bytes waiting: the empty ring takes 2047 (one slot stays free).
     port->queue = std::string(3000, 'q');

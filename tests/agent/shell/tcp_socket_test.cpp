@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -72,6 +73,12 @@ protected:
         delivered.erase(delivered.begin() + static_cast<long>(before));
         return next;
     }
+    // Waits (up to 5 s) until the socket has this many bytes waiting.
+    void WaitWaiting(size_t bytes) {
+        auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (socket->check() < bytes && Clock::now() < deadline) {
+        }
+    }
     void Accept() {
         ASSERT_TRUE(PumpUntil([&] { return socket->IsConnected(); }));
     }
@@ -120,22 +127,32 @@ TEST_F(TcpChannelTest, SplitReadsWaitForTheLineEnd) {
     int client = Connect();
     Accept();
     Send(client, "PUTS ");
-    auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (socket->check() < 5 && Clock::now() < deadline) {
-    }
+    WaitWaiting(5);
     EXPECT_EQ(interfaces->GetCommands(line.data(), 65535), 0xC86A0003u);
     EXPECT_EQ(socket->check(), 0u);  // taken, held back
     Send(client, "1\n");
     EXPECT_EQ(NextLine().value_or("<none>"), "PUTS 1\n");
 }
 
+// A buffer without room for the NUL takes nothing: the line waits whole for
+// the next call that has room.
+TEST_F(TcpChannelTest, AZeroSizedBufferTakesNoLine) {
+    int client = Connect();
+    Accept();
+    Send(client, "puts 1\r\n");
+    WaitWaiting(8);
+    char guard[16];
+    std::memset(guard, 'x', sizeof(guard));
+    EXPECT_EQ(socket->GetCommand(guard, 0), 0u);
+    EXPECT_EQ(std::string(guard, sizeof(guard)), std::string(16, 'x'));
+    EXPECT_EQ(NextLine().value_or("<none>"), "PUTS 1\r\n");
+}
+
 TEST_F(TcpChannelTest, TakesAtMost1024BytesPerPoll) {
     int client = Connect();
     Accept();
     Send(client, std::string(3000, 'x'));
-    auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (socket->check() < 3000 && Clock::now() < deadline) {
-    }
+    WaitWaiting(3000);
     ASSERT_EQ(socket->check(), 3000u);
     for (size_t left : {1976u, 952u, 0u}) {
         EXPECT_EQ(interfaces->GetCommands(line.data(), 65535), 0xC86A0003u);

@@ -89,9 +89,11 @@ void FillMachine(WmiStandIn &com)
     }};
     com.classes[L"Win32_Processor"] = {
         {{L"Name", WmiStandInValue::Text(L"CPU zero")}, {L"NumberOfCores", WmiStandInValue::Integer(4)},
-         {L"VMMonitorModeExtensions", WmiStandInValue::Flag(true)}},
+         {L"VMMonitorModeExtensions", WmiStandInValue::Flag(true)},
+         {L"LastErrorCode", WmiStandInValue::Integer(0x80004005)}},
         {{L"Name", WmiStandInValue::Text(L"CPU one")}, {L"NumberOfCores", WmiStandInValue::Integer(8)},
-         {L"VMMonitorModeExtensions", WmiStandInValue::Flag(false)}},
+         {L"VMMonitorModeExtensions", WmiStandInValue::Flag(false)},
+         {L"LastErrorCode", WmiStandInValue::Integer(5)}},
     };
 }
 
@@ -145,6 +147,8 @@ TEST_F(HostInfoStandInTest, PropertiesInTheirForms)
         {"kilobytes as the service gives them", "\"Memory Total(Bytes)\":16318436", true},
         {"two processors: each key holds both, first processor first", "\"Name\":[\"CPU zero\",\"CPU one\"]", true},
         {"their numbers too", "\"Number Of Cores\":[4,8]", true},
+        {"an unsigned 32-bit number of 2^31 or more, which the service gives as a negative 32-bit integer",
+         "\"Last Error Code\":[2147500037,5]", true},
         {"and their flags", "\"VM Monitor Mode Extensions\":[-1,0]", true},
         {"firmware without variables is a legacy BIOS", "\"BIOS Mode\":\"Legacy\"", true},
     };

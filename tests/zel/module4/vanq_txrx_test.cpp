@@ -2,8 +2,9 @@
 // looped back byte for byte and read by tshark from the capture, frames over
 // the cable to the other port, packet runs loaded on one pool buffer and
 // posted (never a full ring), single sends refused without a buffer or with
-// a full send queue, receive lengths, counting receive completions, the
-// current queues, and the statistics refresh fed by the traffic.
+// a full send queue, receive lengths, receive buffers taken again after a
+// free, counting receive completions, the current queues, and the statistics
+// refresh fed by the traffic.
 #include <cstring>
 
 #include "../frame_echo_support.h"
@@ -444,6 +445,38 @@ TEST_F(VanqTxRx, ResourcesAllocatedAndFreedThroughThePublicCalls)
     EXPECT_EQ(ZelAllocateTransmitResources(handle(0), 12, 0), ZEL_SUCCESS);
     EXPECT_EQ(adapter(0).TxBufferPool.Count, 12u);
     EXPECT_EQ(Qp().TxBufferSlotCount, 32u);
+}
+
+// The receive WQEs are posted once at the start and stay posted: receive
+// buffers freed and taken again while the queue pair stands must land in
+// those WQEs, one buffer per WQE even when fewer were asked for, or the
+// adapter writes the next frames into the freed buffers.
+TEST_F(VanqTxRx, ReceiveBuffersTakenAgainAfterAFreeReceiveTheNextFrames)
+{
+    OpenStarted();
+    ASSERT_EQ(ZelSetReceiveUnit(handle(0), 1), ZEL_SUCCESS);
+    for (u32 amount : {8u, 0u, 40u}) {
+        SCOPED_TRACE(amount);
+        ASSERT_EQ(ZelFreeReceiveResources(handle(0)), ZEL_SUCCESS);
+        ASSERT_EQ(ZelAllocateReceiveResources(handle(0), amount, 0), ZEL_SUCCESS);
+        ASSERT_GE(Qp().ReceiveBufferCount, Qp().ReceiveQueueSize);
+        const std::vector<u8> ring = Dma(Qp().ReceiveRing, (size_t)Qp().ReceiveQueueSize * VANQ_WQE_BYTES);
+        for (u32 j = 0; j < Qp().ReceiveQueueSize; j++) {
+            const size_t at = (size_t)j * VANQ_WQE_BYTES + 8;
+            EXPECT_EQ((u64)Dword(ring, at) | (u64)Dword(ring, at + 4) << 32, Qp().ReceiveBufferPhysical[j]) << j;
+        }
+        // More frames than 8 buffers, so the later WQEs are reached too.
+        for (u32 k = 0; k < 10; k++) {
+            const std::vector<u8> frame = PatternFrame(100, (u8)(k + 1));
+            Model(0).InjectFrame(frame);
+            std::vector<u8> buffer(4096, 0xEE);
+            u32 length = 4000;
+            ASSERT_EQ(ZelReceiveData(handle(0), buffer.data(), &length, nullptr), ZEL_SUCCESS) << k;
+            EXPECT_EQ(length, 100u);
+            EXPECT_TRUE(std::equal(frame.begin(), frame.end(), buffer.begin())) << k;
+        }
+    }
+    EXPECT_EQ(Engine(0).missed_frames(), 0u);
 }
 
 TEST_F(VanqTxRx, TheStatisticsRefreshReadsOnlyTheSidesAsked)

@@ -55,6 +55,19 @@ ZEL_TX_BUFFER_ENTRY *PoolEntry(ADAPTER_STRUCTURE *adapter, u32 index)
     return static_cast<ZEL_TX_BUFFER_ENTRY *>(adapter->TxBufferPool.Entries) + index;
 }
 
+// Receive WQE j: the buffer length and buffer j's address (0 past the buffers).
+void WriteReceiveWqes(VANQ_QP_CONTEXT *qp)
+{
+    const u32 length = BufferSize();
+    for (u32 j = 0; j < qp->ReceiveQueueSize; j++) {
+        u8 wqe[VANQ_WQE_BYTES] = {};
+        const u64 physical = j < qp->ReceiveBufferCount && qp->ReceiveBufferPhysical ? qp->ReceiveBufferPhysical[j] : 0;
+        memcpy(wqe, &length, 4);
+        memcpy(wqe + 8, &physical, 8);
+        ZelUtoKMemcpy(Slot(qp->ReceiveRing, j), wqe, VANQ_WQE_BYTES);
+    }
+}
+
 VANQ_QP_CONTEXT *ReadyQueuePair(const VANQ_ADAPTER *data)
 {
     VANQ_QP_CONTEXT *qp = QueuePairOf(data);
@@ -185,7 +198,10 @@ STATUS_CODE _ZelVanqAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 
     VANQ_QP_CONTEXT *qp = &data->QpContexts[queue];
     if (qp->ReceiveBuffers)
         return ZEL_SUCCESS;
-    const u32 count = IsDefault(amount) ? VANQ_DEFAULT_RX_BUFFERS : amount;
+    // At least one buffer per receive WQE, whatever amount was asked for.
+    u32 count = IsDefault(amount) ? VANQ_DEFAULT_RX_BUFFERS : amount;
+    if (count < VANQ_WORK_QUEUE_WQES)
+        count = VANQ_WORK_QUEUE_WQES;
     qp->ReceiveBuffers = static_cast<void **>(ZelAllocateArray(count, sizeof(void *)));
     qp->ReceiveBufferPhysical = static_cast<u64 *>(ZelAllocateArray(count, sizeof(u64)));
     if (!qp->ReceiveBuffers || !qp->ReceiveBufferPhysical) {
@@ -206,6 +222,11 @@ STATUS_CODE _ZelVanqAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 
         }
         ZelKMemset(qp->ReceiveBuffers[i], 0, size);
     }
+    // Buffers taken again after a free while the queue pair stands: its
+    // posted WQEs still hold the freed buffers' addresses, which the adapter
+    // would write the next frames into.
+    if (qp->ReceiveRing)
+        WriteReceiveWqes(qp);
     return ZEL_SUCCESS;
 }
 
@@ -280,14 +301,7 @@ STATUS_CODE _ZelVanqSetupReceiveStructuresPerQueue(ADAPTER_STRUCTURE *adapter, u
     if (!qp || !qp->ReceiveRing)
         return ZEL_SUCCESS;
     qp->ReceiveFlag = 0;
-    const u32 length = BufferSize();
-    for (u32 j = 0; j < qp->ReceiveQueueSize; j++) {
-        u8 wqe[VANQ_WQE_BYTES] = {};
-        const u64 physical = j < qp->ReceiveBufferCount && qp->ReceiveBufferPhysical ? qp->ReceiveBufferPhysical[j] : 0;
-        memcpy(wqe, &length, 4);
-        memcpy(wqe + 8, &physical, 8);
-        ZelUtoKMemcpy(Slot(qp->ReceiveRing, j), wqe, VANQ_WQE_BYTES);
-    }
+    WriteReceiveWqes(qp);
     qp->ReceiveReserved = 0;
     qp->ReceiveConsumerIndex = 0;
     _ZelVanqPostReceiveWorktoHw(adapter, qp->QpId, kPostedReceives);

@@ -2,9 +2,9 @@
 // function: Link Disable takes the adapter off the bus and back, the
 // equalisation request sets Perform Equalization, the 8.0 GT/s target and
 // Retrain Link (not Link Disable) without clearing Link Status bits, the
-// secondary bus reset gives the functions back their configuration; lspci
-// decodes the port's registers; a function without a bridge above is
-// refused.
+// secondary bus reset gives the functions back their configuration without
+// clearing the status they logged since; lspci decodes the port's
+// registers; a function without a bridge above is refused.
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -97,6 +97,34 @@ TEST_F(BrenmoorRootPortTest, SecondaryBusResetRestoresTheConfiguration)
     EXPECT_EQ(std::vector<u32>(after.begin() + 3, after.end()), std::vector<u32>(before.begin() + 3, before.end()))
         << "the BARs";
     EXPECT_NE(Lspci("BridgeCtl:").find(">Reset-"), std::string::npos) << Lspci("BridgeCtl:");
+}
+
+// Status that the function logged anew since the reset (here: present in
+// its power-on state, as errors of the link's training would be) is not
+// cleared by giving it back its configuration, although the saved copy has
+// the same write-one-to-clear bits set.
+TEST_F(BrenmoorRootPortTest, SecondaryBusResetKeepsStatusLoggedSinceTheReset)
+{
+    const u8 express = function_->config().FindCapability(0x10);
+    const u8 power = function_->config().FindCapability(0x01);
+    ASSERT_NE(express, 0);
+    ASSERT_NE(power, 0);
+    const struct {
+        const char *what;
+        u32 offset;
+        u32 bits;
+    } statuses[] = {
+        {"Device Status error bits", express + 0x0Au, 0x000F},
+        {"Link Status bandwidth bits", express + 0x12u, 0xC000},
+        {"PME Status", power + 4u, 0x8000},
+    };
+    for (const auto &s : statuses)
+        function_->config().Set(s.offset, 2, function_->config().Get(s.offset, 2) | s.bits);
+    function_->RecordPowerOnState();
+    EXPECT_EQ(adapter_->PcieSecondaryBusReset(), 0u);
+    EXPECT_TRUE(function_->powered());
+    for (const auto &s : statuses)
+        EXPECT_EQ(function_->config().Get(s.offset, 2) & s.bits, s.bits) << s.what;
 }
 
 TEST_F(BrenmoorRootPortTest, NoBridgeAboveIsRefused)
