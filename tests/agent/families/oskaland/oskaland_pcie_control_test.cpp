@@ -36,6 +36,9 @@ TEST_F(OskalandPcieControlTest, SpeedSetsTheRootTargetThenRetrains)
         {{"SPD:8x"}, 1, 0},         {{"SPD:8:1"}, 1, 0},           {{}, 1, 0},           {{"A:HOST"}, 1, 0},
         {{"A:JTAG", "SPD:8"}, kNotImplemented, 0}, {{"AX", "SPD:8"}, 1, 0}, {{"A:X", "SPD:8"}, 1, 0},
         {{"SX:8"}, 1, 0},           {{"B:8"}, 1, 0},               {{"SPD:5", "SPD:8"}, 0, 3},
+        // A repeated value word counts by its last one, even over a value
+        // that is no number.
+        {{"SPD:abc", "SPD:8"}, 0, 3}, {{"SPD:8", "SPD:abc"}, 1, 0},
     };
     for (const auto &c : kCases) {
         RootWord(12, 0);
@@ -60,6 +63,8 @@ TEST_F(OskalandPcieControlTest, WidthWritesTheWidthFieldThenStartsTheChange)
         {{"W:0000000004"}, 0, 0x89},  // leading zeros
         {{"W:4294967300"}, 1, 0x01},  // 2^32 + 4 is no width 4
         {{"W:-4294967300"}, 1, 0x01}, // nor is its negation
+        {{"W:x", "W:4"}, 0, 0x89},     // the last value word counts
+        {{"W:4", "W:x"}, 1, 0x01},
     };
     for (const auto &c : kCases) {
         Lcb(0xAB8, 0xFF00 | 0x7F);

@@ -92,6 +92,9 @@ TEST_F(QuenwickLink, FirmwareCommandsByPhy)
         {kPcs, {"PHY:ONDEL_BNQ", "MODE:10GBASE-KR", "SPD:5G"}, 0, {0x0601, 0x0605}, "ONDEL_BNQ"},
         {kPcs, {"PHY:ONDEL_BNQ", "MODE:1GBASE-T", "FEC:RS"}, 1, {}, "ONDEL_BNQ"},
         {kPcs, {"PHY:ONDEL_BNQ", "MODE:40GBASE-KR4"}, 1, {}, "ONDEL_BNQ"},
+        // The mode is checked after the words: a later "MODE:" word replaces an earlier one.
+        {kPcs, {"PHY:ONDEL_BNQ", "MODE:40GBASE-KR4", "MODE:1GBASE-T"}, 0, {0x0601, 0x0605}, "ONDEL_BNQ"},
+        {kPcs, {"PHY:ONDEL_BNQ", "MODE:1GBASE-T", "MODE:40GBASE-KR4"}, 1, {}, "ONDEL_BNQ"},
         {kPcs, {"PHY:ONDEL_BNQ", "MODE:1GBASE-T", "X:1"}, 1, {}, "ONDEL_BNQ"},
     };
     for (const Case &c : cases) {

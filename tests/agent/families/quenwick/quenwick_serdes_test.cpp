@@ -223,6 +223,10 @@ TEST_F(QuenwickSerdes, InternalPhyIeeePatterns)
         {{"PHY:ONDEL_BNQ", "SPD:10G-KR", "PAT:PRBS7", "L:0"}, 1, 0, 0},
         {{"PHY:ONDEL_BNQ", "SPD:25G-KR", "PAT:PRBS31", "L:0"}, 1, 0, 0},
         {{"PHY:ONDEL_BNQ", "PAT:PRBS31", "L:0"}, 1, 0, 0},
+        // A later speed or pattern word replaces an earlier one; a lane that
+        // does not convert ends the words, whatever lane follows.
+        {{"PHY:ONDEL_BNQ", "SPD:25G-KR", "SPD:10G-KR", "PAT:PRBS7", "PAT:PRBS31", "L:0"}, 0, 62, kr},
+        {{"PHY:ONDEL_BNQ", "SPD:10G-KR", "PAT:PRBS31", "L:x", "L:0"}, 1, 0, 0},
     };
     for (const Case &c : cases) {
         g_ieeeCalls.clear();
