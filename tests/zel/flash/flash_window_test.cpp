@@ -144,15 +144,29 @@ TEST_F(FlashWindowTest, AWindowWriteTheOsLayerCouldNotMakeIsItsFailure)
     EXPECT_EQ(StoreBytes(host_.chip().store(), 0x300, 12), std::vector<u8>(12, 0xFF));
 }
 
-TEST_F(FlashWindowTest, SemaphoreReadUnderWriteOwnershipEndsWithNoneHeld)
+// A caller that holds write ownership and reads a word between its writes
+// keeps the flash: the read is made under the write ownership. (It used to
+// take read ownership, which gave the write ownership back first, and then
+// released that: the caller's next write went out over a flash no longer
+// its own.)
+TEST_F(FlashWindowTest, SemaphoreReadUnderWriteOwnershipLeavesTheFlashWithTheWriter)
 {
     ASSERT_NE(h(), nullptr);
     ASSERT_EQ(ZelAcquireFlashOwnership(h(), 1), ZEL_SUCCESS);
+    const u32 owned = RegisterOf(h(), FlashPortModel::kOwnership);
+    ASSERT_NE(owned, 0u);
     u32 value = 0;
     EXPECT_EQ(ZelReadFlash32(h(), 0x40, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, (u32)(content_[0x40] | content_[0x41] << 8 | content_[0x42] << 16 | (u32)content_[0x43] << 24));
     EXPECT_EQ(host_.flash().ReadOwnershipHeld, 0);
-    EXPECT_EQ(host_.flash().WriteOwnershipHeld, 0);
+    EXPECT_EQ(host_.flash().WriteOwnershipHeld, 1);
+    EXPECT_EQ(RegisterOf(h(), FlashPortModel::kOwnership), owned) << "the device still grants the writer";
+    host_.chip().store().Erase(0x300, 0x10);
+    ASSERT_EQ(ZelFlashWriteEnable(h()), ZEL_SUCCESS);
+    EXPECT_EQ(ZelWriteFlash8(h(), 0x300, 0x5A), ZEL_SUCCESS);
+    EXPECT_EQ(host_.flash().WriteOwnershipHeld, 1) << "the write found its ownership held";
+    EXPECT_EQ(StoreBytes(host_.chip().store(), 0x300, 1), std::vector<u8>{0x5A});
+    EXPECT_EQ(ZelReleaseFlashOwnership(h()), ZEL_SUCCESS);
     EXPECT_EQ(RegisterOf(h(), FlashPortModel::kOwnership), 0u);
 
     // Held for reading already: the read neither takes nor gives it back.

@@ -60,13 +60,15 @@ template <typename T> STATUS_CODE WindowWrite(ADAPTER_HANDLE adapter, u32 offset
 }
 
 // A single access inside the ownership of its kind, unless the caller holds
-// that already.
+// that already. Write ownership serves a read too: taking read ownership
+// would first give the caller's write ownership away, and the release after
+// the read would leave the caller holding nothing.
 template <typename Access> STATUS_CODE WithOwnership(ADAPTER_HANDLE adapter, bool writing, Access access)
 {
     if (!_ZelIsHandleValid(adapter))
         return ZEL_INVALID_ADAPTER_HANDLE;
     const ZEL_FLASH_INFORMATION &flash = FlashBlock(adapter);
-    if ((writing ? flash.WriteOwnershipHeld : flash.ReadOwnershipHeld) == 1)
+    if (flash.WriteOwnershipHeld == 1 || (!writing && flash.ReadOwnershipHeld == 1))
         return access();
     const STATUS_CODE taken = ZelAcquireFlashOwnership(adapter, writing ? 1 : 0);
     if (taken != ZEL_SUCCESS)
