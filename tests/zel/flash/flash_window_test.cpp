@@ -214,6 +214,30 @@ TEST_F(FlashWindowTest, ImageReadSplitsBetweenWindowAndSerialLines)
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), content_.begin() + kWindow - 0x10));
 }
 
+// A caller that holds the flash and reads a stretch of it keeps the flash
+// throughout: the bulk read neither takes read ownership (which would give a
+// write ownership away) nor gives the caller's ownership up at its 4 KB
+// breaks or at its end.
+TEST_F(FlashWindowTest, ABulkReadUnderTheCallersOwnershipLeavesItHeld)
+{
+    ASSERT_NE(h(), nullptr);
+    for (const u8 writing : {1, 0}) {
+        SCOPED_TRACE(writing ? "write ownership" : "read ownership");
+        ASSERT_EQ(ZelAcquireFlashOwnership(h(), writing), ZEL_SUCCESS);
+        const u32 owned = RegisterOf(h(), FlashPortModel::kOwnership);
+        ASSERT_NE(owned, 0u);
+        std::vector<u8> buffer(0x2000, 0);
+        const u64 start = host_.clock().Peek();
+        ASSERT_EQ(ZelMemReadFlashData(h(), 0, 0x2000, buffer.data(), nullptr), ZEL_SUCCESS);
+        EXPECT_LT(host_.clock().Peek() - start, 5000000ull) << "no break to let the firmware in";
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), content_.begin()));
+        EXPECT_EQ(RegisterOf(h(), FlashPortModel::kOwnership), owned) << "the device still grants the caller";
+        EXPECT_EQ(host_.flash().WriteOwnershipHeld, writing);
+        EXPECT_EQ(host_.flash().ReadOwnershipHeld, writing ? 0 : 1);
+        ASSERT_EQ(ZelReleaseFlashOwnership(h()), ZEL_SUCCESS);
+    }
+}
+
 TEST_F(FlashWindowTest, BulkReadRefusesRangesAndZeroLengthReadsNothing)
 {
     ASSERT_NE(h(), nullptr);
