@@ -89,13 +89,17 @@ s32 ozuk_get_pfa_module_tlv(hw_100g *hw, u16 *tlv_offset, u16 *tlv_len, u16 tlv_
         return status;
     }
     const u32 end = (u32)pointer + length;
+    // A TLV word past the last a 16-bit word number reaches lies beyond the
+    // shadow RAM and cannot be read; cut to 16 bits it would be one of the
+    // first words, taken for a TLV of the array.
+    constexpr u32 kLastWord = 0xFFFF;
     for (u32 at = (u32)pointer + 1; at < end;) {
         u16 type = 0, value_len = 0;
-        if (ozuk_read_sr_word(hw, (u16)at, &type) != OZUK_SUCCESS) {
+        if (at > kLastWord || ozuk_read_sr_word(hw, (u16)at, &type) != OZUK_SUCCESS) {
             ozuk_debug(hw, 2, "Failed to read TLV type.\n");
             return OZUK_ERR_DOES_NOT_EXIST;
         }
-        if (ozuk_read_sr_word(hw, (u16)(at + 1), &value_len) != OZUK_SUCCESS) {
+        if (at + 1 > kLastWord || ozuk_read_sr_word(hw, (u16)(at + 1), &value_len) != OZUK_SUCCESS) {
             ozuk_debug(hw, 2, "Failed to read TLV length.\n");
             return OZUK_ERR_DOES_NOT_EXIST;
         }
