@@ -192,6 +192,23 @@ TEST_F(NvmCommandsTest, DebugRegisterCommandsReachTheDevicesRegisters)
     EXPECT_EQ(dump[1], 2 * 16 + 1);
 }
 
+// A part-number block near the top of a 65536-word shadow RAM whose size
+// runs past word 0xFFFF: the words beyond are not there and the read fails.
+// Cut to 16 bits they were words 0, 1, ..., handed back as characters.
+TEST_F(NvmCommandsTest, APbaBlockPastTheLastWordIsNotReadFromTheFirstWords)
+{
+    Build("sr-size-code 7", kSecondGeneration);
+    StartAdminQueue();
+    ASSERT_EQ(hw_->nvm.sr_size, 0x10000u);
+    ASSERT_EQ(ulvo_acquire_nvm(hw_, ULVO_RESOURCE_WRITE), ULVO_SUCCESS);
+    auto &words = firmware().nvm.words;
+    words[0x16] = 0xFFFE;
+    words[0xFFFE] = 4; // three words: 0xFFFF, then two beyond
+    words[0xFFFF] = 0x4142;
+    u8 text[32] = {};
+    EXPECT_EQ(ulvo_read_pba_string(hw_, text, sizeof(text)), ULVO_ERR_PARAM);
+}
+
 TEST_F(NvmCommandsTest, ThePbaStringAndItsBadBlocks)
 {
     Start();
