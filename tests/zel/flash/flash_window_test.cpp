@@ -144,15 +144,29 @@ TEST_F(FlashWindowTest, AWindowWriteTheOsLayerCouldNotMakeIsItsFailure)
     EXPECT_EQ(StoreBytes(host_.chip().store(), 0x300, 12), std::vector<u8>(12, 0xFF));
 }
 
-TEST_F(FlashWindowTest, SemaphoreReadUnderWriteOwnershipEndsWithNoneHeld)
+// A caller that holds write ownership and reads a word between its writes
+// keeps the flash: the read is made under the write ownership. (It used to
+// take read ownership, which gave the write ownership back first, and then
+// released that: the caller's next write went out over a flash no longer
+// its own.)
+TEST_F(FlashWindowTest, SemaphoreReadUnderWriteOwnershipLeavesTheFlashWithTheWriter)
 {
     ASSERT_NE(h(), nullptr);
     ASSERT_EQ(ZelAcquireFlashOwnership(h(), 1), ZEL_SUCCESS);
+    const u32 owned = RegisterOf(h(), FlashPortModel::kOwnership);
+    ASSERT_NE(owned, 0u);
     u32 value = 0;
     EXPECT_EQ(ZelReadFlash32(h(), 0x40, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, (u32)(content_[0x40] | content_[0x41] << 8 | content_[0x42] << 16 | (u32)content_[0x43] << 24));
     EXPECT_EQ(host_.flash().ReadOwnershipHeld, 0);
-    EXPECT_EQ(host_.flash().WriteOwnershipHeld, 0);
+    EXPECT_EQ(host_.flash().WriteOwnershipHeld, 1);
+    EXPECT_EQ(RegisterOf(h(), FlashPortModel::kOwnership), owned) << "the device still grants the writer";
+    host_.chip().store().Erase(0x300, 0x10);
+    ASSERT_EQ(ZelFlashWriteEnable(h()), ZEL_SUCCESS);
+    EXPECT_EQ(ZelWriteFlash8(h(), 0x300, 0x5A), ZEL_SUCCESS);
+    EXPECT_EQ(host_.flash().WriteOwnershipHeld, 1) << "the write found its ownership held";
+    EXPECT_EQ(StoreBytes(host_.chip().store(), 0x300, 1), std::vector<u8>{0x5A});
+    EXPECT_EQ(ZelReleaseFlashOwnership(h()), ZEL_SUCCESS);
     EXPECT_EQ(RegisterOf(h(), FlashPortModel::kOwnership), 0u);
 
     // Held for reading already: the read neither takes nor gives it back.
@@ -198,6 +212,30 @@ TEST_F(FlashWindowTest, ImageReadSplitsBetweenWindowAndSerialLines)
     ASSERT_EQ(ZelMemReadFlashData(h(), kWindow - 0x10, 0x100, tail.data(), nullptr), ZEL_SUCCESS);
     EXPECT_EQ(host_.port().window_reads(), reads + 0x10);
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), content_.begin() + kWindow - 0x10));
+}
+
+// A caller that holds the flash and reads a stretch of it keeps the flash
+// throughout: the bulk read neither takes read ownership (which would give a
+// write ownership away) nor gives the caller's ownership up at its 4 KB
+// breaks or at its end.
+TEST_F(FlashWindowTest, ABulkReadUnderTheCallersOwnershipLeavesItHeld)
+{
+    ASSERT_NE(h(), nullptr);
+    for (const u8 writing : {1, 0}) {
+        SCOPED_TRACE(writing ? "write ownership" : "read ownership");
+        ASSERT_EQ(ZelAcquireFlashOwnership(h(), writing), ZEL_SUCCESS);
+        const u32 owned = RegisterOf(h(), FlashPortModel::kOwnership);
+        ASSERT_NE(owned, 0u);
+        std::vector<u8> buffer(0x2000, 0);
+        const u64 start = host_.clock().Peek();
+        ASSERT_EQ(ZelMemReadFlashData(h(), 0, 0x2000, buffer.data(), nullptr), ZEL_SUCCESS);
+        EXPECT_LT(host_.clock().Peek() - start, 5000000ull) << "no break to let the firmware in";
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), content_.begin()));
+        EXPECT_EQ(RegisterOf(h(), FlashPortModel::kOwnership), owned) << "the device still grants the caller";
+        EXPECT_EQ(host_.flash().WriteOwnershipHeld, writing);
+        EXPECT_EQ(host_.flash().ReadOwnershipHeld, writing ? 0 : 1);
+        ASSERT_EQ(ZelReleaseFlashOwnership(h()), ZEL_SUCCESS);
+    }
 }
 
 TEST_F(FlashWindowTest, BulkReadRefusesRangesAndZeroLengthReadsNothing)

@@ -131,5 +131,46 @@ TEST_F(GbeOpenFailures, SelectingAReceiveQueueWithoutMemoryAnswersTheFailure)
     EXPECT_EQ(sim().memory.BlockCount(), blocks);
 }
 
+// A queue first selected whose ring base the device did not take is not a
+// queue ready for traffic: the selection answers the failed register write
+// (it once answered success, and the frames then went to a ring the device
+// never knew) and gives the ring up, so that the next selection lays it
+// again, and a transmit queue is not enabled over it.
+TEST_F(GbeOpenFailures, AQueueWhoseRingTheDeviceDidNotTakeIsLaidAgainNextTime)
+{
+    ASSERT_EQ(Open(KZQ6X_FLAG_TXRX), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    KZQ6X_PRIVATE *block = PrivateOf(&adapter());
+    ASSERT_GE(block->TxQueueCount, 2u);
+    ASSERT_GE(block->RxQueueCount, 2u);
+    const struct {
+        const char *name;
+        bool transmit;
+    } cases[] = {{"receive queue 1", false}, {"transmit queue 1", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.transmit)
+            ASSERT_EQ(_ZelKzq6xFreeTransmitResourcesPerQueue(handle_, &block->TxQueues[1]), ZEL_SUCCESS);
+        const u32 base = c.transmit ? TxBlock(1) : RxBlock(1);
+        const auto select = [&] { return c.transmit ? ZelSetCurrentTxQueue(handle_, 1) : ZelSetCurrentRxQueue(handle_, 1); };
+        const auto ring = [&] { return c.transmit ? block->TxQueues[1].Ring : block->RxQueues[1].Ring; };
+        auto &faults = model().injected_faults();
+        faults.FailRegisters(0, base, base + 3, zkt::sim::Faults::Access::Write);
+        regs().Poke(base, 0);
+        EXPECT_NE(select(), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, base), 0u) << "the fault was not reached";
+        EXPECT_EQ(ring(), nullptr) << "the ring is given up";
+        if (c.transmit)
+            EXPECT_EQ(ZelIsQueueEnabled(handle_, 1, 1), 0) << "no queue enabled without its ring";
+        faults.Clear();
+        ASSERT_EQ(select(), ZEL_SUCCESS);
+        ASSERT_NE(ring(), nullptr);
+        const u64 physical =
+            c.transmit ? block->TxQueues[1].RingPhysicalAddress : block->RxQueues[1].RingPhysicalAddress;
+        EXPECT_EQ(regs().Peek(base), (u32)physical) << "laid the second time";
+    }
+    Release();
+}
+
 } // namespace
 } // namespace zkt::test

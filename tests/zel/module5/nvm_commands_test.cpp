@@ -192,6 +192,51 @@ TEST_F(NvmCommandsTest, DebugRegisterCommandsReachTheDevicesRegisters)
     EXPECT_EQ(dump[1], 2 * 16 + 1);
 }
 
+// A part-number block near the top of a 65536-word shadow RAM whose size
+// runs past word 0xFFFF: the words beyond are not there and the read fails.
+// Cut to 16 bits they were words 0, 1, ..., handed back as characters.
+TEST_F(NvmCommandsTest, APbaBlockPastTheLastWordIsNotReadFromTheFirstWords)
+{
+    Build("sr-size-code 7", kSecondGeneration);
+    StartAdminQueue();
+    ASSERT_EQ(hw_->nvm.sr_size, 0x10000u);
+    ASSERT_EQ(ulvo_acquire_nvm(hw_, ULVO_RESOURCE_WRITE), ULVO_SUCCESS);
+    auto &words = firmware().nvm.words;
+    words[0x16] = 0xFFFE;
+    words[0xFFFE] = 4; // three words: 0xFFFF, then two beyond
+    words[0xFFFF] = 0x4142;
+    u8 text[32] = {};
+    EXPECT_EQ(ulvo_read_pba_string(hw_, text, sizeof(text)), ULVO_ERR_PARAM);
+}
+
+// A protected block whose pointer and offset pass word 0xFFFF in a
+// 65536-word shadow RAM lies beyond it: it is neither saved nor merged back.
+// Cut to 16 bits its words were the first ones, saved as the block's
+// contents (and merged into the block's bits on the way back).
+TEST_F(NvmCommandsTest, AProtectedBlockPastTheLastWordIsNotTheFirstWords)
+{
+    Build("sr-size-code 7", kSecondGeneration);
+    StartAdminQueue();
+    ASSERT_EQ(ulvo_acquire_nvm(hw_, ULVO_RESOURCE_WRITE), ULVO_SUCCESS);
+    auto &words = firmware().nvm.words;
+    const struct {
+        const char *what;
+        u16 pointer;
+        u32 offset, size;
+    } cases[] = {{"starts past the last word", 0xFFF0, 0x20, 2}, {"runs past the last word", 0xFFF0, 0xE, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        words[0x37] = c.pointer;
+        u16 saved[4] = {0x5555, 0x5555, 0x5555, 0x5555};
+        ulvo_protected_block block = {0x37, ULVO_PROTECTED_KIND_SETTINGS, 1, c.offset, c.size, 0xFFFF, saved};
+        EXPECT_EQ(ulvo_read_protected_block(hw_, &block, nullptr, 0), ULVO_ERR_PARAM);
+        EXPECT_EQ(saved[0], 0x5555) << "nothing saved";
+        ASSERT_EQ(ulvo_acquire_nvm(hw_, ULVO_RESOURCE_WRITE), ULVO_SUCCESS);
+        EXPECT_NE(ulvo_write_protected_block(hw_, &block, nullptr, 0), ULVO_SUCCESS);
+        ASSERT_EQ(ulvo_acquire_nvm(hw_, ULVO_RESOURCE_WRITE), ULVO_SUCCESS);
+    }
+}
+
 TEST_F(NvmCommandsTest, ThePbaStringAndItsBadBlocks)
 {
     Start();

@@ -303,6 +303,46 @@ TEST_F(NvmTest, ModuleDataFollowsTheModulesPointers)
     }
 }
 
+// Word numbers are summed past 16 bits in a shadow RAM of 65536 words (a
+// module's inner pointer near the top, a register read running off the
+// end): such a word lies beyond the shadow RAM and is refused. Cut to 16
+// bits it was the first words, handed back as the module's data or the
+// buffer's tail.
+TEST_F(NvmTest, WordNumbersPastSixteenBitsAreNotTheFirstWords)
+{
+    struct Case {
+        const char *what;
+        u32 generation;
+    } const cases[] = {{"register reads", kFirstGeneration}, {"read commands", kSecondGeneration}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Build("sr-size-code 7", c.generation);
+        StartAdminQueue();
+        ASSERT_EQ(hw_->nvm.sr_size, 0x10000u);
+        auto &words = firmware().nvm.words;
+        ASSERT_GE(words.size(), 0x10000u);
+        words[0] = 0x1111;
+        words[1] = 0x2222;
+        words[2] = 0x3333;
+        const u16 module = zkt::sim::BrenmoorNvm::kPortModule;
+        words[zkt::sim::BrenmoorNvm::kPortModulePointerWord] = module;
+        words[module] = (u16)(0x10000 - module); // inner pointer: the data at word 0x10000 + 2
+        if (c.generation == kSecondGeneration)
+            ASSERT_EQ(ulvo_acquire_nvm(hw_, ULVO_RESOURCE_READ), ULVO_SUCCESS);
+        u16 value = 0;
+        EXPECT_EQ(ulvo_read_nvm_module_data(hw_, 0x48, 0, 2, 1, &value), ULVO_ERR_PARAM);
+        EXPECT_EQ(value, 0u) << "no word handed back";
+
+        u16 buffer[4] = {};
+        u16 count = 4;
+        if (c.generation == kSecondGeneration)
+            ASSERT_EQ(ulvo_acquire_nvm(hw_, ULVO_RESOURCE_READ), ULVO_SUCCESS);
+        EXPECT_NE(ulvo_read_nvm_buffer(hw_, 0xFFFE, &count, buffer), ULVO_SUCCESS);
+        EXPECT_NE(buffer[2], 0x1111) << "the first word read as word 0x10000";
+        EXPECT_NE(buffer[3], 0x2222);
+    }
+}
+
 TEST_F(NvmTest, SelfTests)
 {
     StartOwned();

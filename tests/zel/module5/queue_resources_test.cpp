@@ -7,6 +7,7 @@
 // receive resources, the maximum packet size and store-bad-packet.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "brenmoor_test_support.h"
@@ -597,6 +598,52 @@ TEST_F(UlvoQueueResourcesTest, MovingReceiveResources)
     ASSERT_EQ(ZelMoveAndSetupRxResourcesToQueue(handle_, 6, 5), ZEL_SUCCESS);
     EXPECT_EQ(Rx(6)->buffers[0], buffer);
     EXPECT_EQ(Rx(5)->ring, nullptr);
+    EXPECT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
+}
+
+// A receive queue the device would not turn on is not a queue ready for
+// traffic: laying the rings again for a new descriptor type, or moving
+// receive resources onto it, answers the failed set-up, where it once
+// answered success and the frames went missing on a queue that never ran.
+TEST_F(UlvoQueueResourcesTest, AReceiveQueueTheDeviceDidNotTakeIsNotReportedReady)
+{
+    Hmc();
+    // Each row readies its queues and holds the named queue off just before
+    // the call.
+    auto hold = [this](u32 queue) { device().Hold(false, queue, true); };
+    const struct {
+        const char *name;
+        u32 queue; // the queue that will not turn on
+        std::function<STATUS_CODE()> run;
+    } rows[] = {
+        {"receive rings laid for a new type", 3,
+         [&] {
+             EXPECT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 64, 3), ZEL_SUCCESS);
+             EXPECT_EQ(_ZelUlvoSetupReceiveStructuresPerQueue(handle_, 3), ZEL_SUCCESS);
+             EXPECT_EQ(ZelDisableRxQueue(handle_, 3), ZEL_SUCCESS);
+             hold(3);
+             return ZelSetRxDescriptorType(handle_, 1);
+         }},
+        {"resources moved onto a queue without a ring", 4,
+         [&] {
+             EXPECT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 32, 0), ZEL_SUCCESS);
+             hold(4);
+             return ZelMoveAndSetupRxResourcesToQueue(handle_, 4, 0);
+         }},
+        {"buffers moved onto a queue with a ring", 6,
+         [&] {
+             EXPECT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 10, 5), ZEL_SUCCESS);
+             EXPECT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 10, 6), ZEL_SUCCESS);
+             hold(6);
+             return ZelMoveAndSetupRxResourcesToQueue(handle_, 6, 5);
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.run(), ULVO_STATUS_QUEUE_ENABLE_FAILED);
+        EXPECT_FALSE(device().Enabled(false, row.queue));
+        device().Hold(false, row.queue, false);
+    }
     EXPECT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
 }
 

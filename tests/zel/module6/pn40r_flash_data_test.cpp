@@ -216,7 +216,9 @@ TEST_F(Pn40rFlashDataTest, ProgrammersRefuseDataThatDoesNotFit)
 }
 
 // A caller that holds the flash keeps it: single reads and programs do not
-// take it again nor give it back.
+// take it again nor give it back. (A read under the caller's write ownership
+// once asked for the lock again and failed, waiting on the caller's own
+// hold.)
 TEST_F(Pn40rFlashDataTest, HeldOwnershipIsNotTakenAgain)
 {
     const ADAPTER_HANDLE handle = Start();
@@ -224,8 +226,15 @@ TEST_F(Pn40rFlashDataTest, HeldOwnershipIsNotTakenAgain)
     Flash().ClearHistory();
     ASSERT_EQ(ZelWriteFlash8(handle, 0x40, 0x77), ZEL_SUCCESS);
     EXPECT_TRUE(Flash().accesses().empty());
-    ASSERT_EQ(ZelReleaseFlashOwnership(handle), ZEL_SUCCESS);
+    // Write ownership serves a read as well: the read neither waits for
+    // the caller's own lock nor gives it back.
     u8 byte = 0;
+    EXPECT_EQ(ZelReadFlash8(handle, 0x40, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(byte, 0x77);
+    EXPECT_TRUE(Flash().accesses().empty());
+    EXPECT_EQ(_ZelHandleToStructurePtr(handle)->Flash.WriteOwnershipHeld, 1);
+    ASSERT_EQ(ZelReleaseFlashOwnership(handle), ZEL_SUCCESS);
+    byte = 0;
     ASSERT_EQ(ZelReadFlash8(handle, 0x40, &byte), ZEL_SUCCESS);
     EXPECT_EQ(byte, 0x77);
     EXPECT_FALSE(Flash().accesses().empty());

@@ -492,6 +492,15 @@ TEST_F(Pn40rQueues, DescriptorTypesAndResourceMethods)
     EXPECT_EQ(model().reg(PN40R_RX_REG(0, 9)), 0x813Cu);
     EXPECT_EQ(ZelGetRxDescriptorType(handle_), 1u);
 
+    // A ring the device did not take again is not a ring laid for the new
+    // type: the failed register write is the answer.
+    Rx(0).descriptor_type = 0;
+    auto &faults = model().injected_faults();
+    const u32 base = PN40R_RX_REG(0, 0) * 4;
+    faults.FailRegisters(0, base, base + 3, zkt::sim::Faults::Access::Write);
+    EXPECT_NE(ZelSetRxDescriptorType(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, base), 0u) << "the fault was not reached";
+
     struct Case {
         u32 method;
         u8 transmit;

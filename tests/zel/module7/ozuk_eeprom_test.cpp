@@ -7,6 +7,8 @@
 
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_common.h"
+#include "zel/adapters/module7/ozuk_i2c_tlv.h"
+#include "zel/adapters/module7/ozuk_link.h"
 #include "zel_eeprom_calls.h"
 
 namespace {
@@ -43,6 +45,46 @@ TEST_F(OzukEeprom, TheWholeLargestShadowRamReadsAsOneRange)
     for (u32 at : {0u, 0x7FFFu, 0x8000u, 0xFFFFu})
         EXPECT_EQ(all[at], fw.nvm.Word(at)) << at;
     EXPECT_EQ(ZelReadEepromBuffer16(handle_, 1, size, all.data()), ZEL_INVALID_PARAMETER);
+}
+
+// A preserved-field area at the top of the largest shadow RAM whose TLVs
+// run past word 0xFFFF: the part number and a port's link override read
+// there fail, the words beyond not being there. Cut to 16 bits they were
+// words 0, 1, ..., handed back as the TLVs' contents.
+TEST_F(OzukEeprom, PreservedFieldsPastTheLastWordAreNotReadFromTheFirstWords)
+{
+    StopHost();
+    StartHostFromText(zkt::test::OzukFunctionsTopology({{0, "  setting sr-size-code 7\n"}}));
+    ASSERT_EQ(Open(0, 0x20000000), ZEL_SUCCESS);
+    auto &nvm = firmware(0).nvm;
+    hw_100g *hw = &block().Hw;
+    ASSERT_EQ(hw->nvm.sr_words, 0x10000u);
+    const struct {
+        const char *what;
+        u16 type;
+        u32 tlv;
+    } cases[] = {{"part number", OZUK_SR_PBA_BLOCK_TLV, 0xFFF1}, {"link override", OZUK_SR_LINK_DEFAULT_OVERRIDE_TLV, 0xFFF8}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        nvm.SetWord(0x40, (u16)(c.tlv - 1));
+        nvm.SetWord(c.tlv - 1, 0x20);
+        nvm.SetWord(c.tlv, c.type);
+        nvm.SetWord(c.tlv + 1, 0x20);
+        nvm.SetWord(c.tlv + 2, 0x10); // the part number's size: words up to 0x10002
+        u16 offset = 0, length = 0;
+        ASSERT_EQ(ozuk_get_pfa_module_tlv(hw, &offset, &length, c.type), OZUK_SUCCESS);
+        ASSERT_EQ(offset, c.tlv);
+        if (c.type == OZUK_SR_PBA_BLOCK_TLV) {
+            u8 text[64] = {};
+            EXPECT_NE(ozuk_read_pba_string(hw, text, sizeof(text)), OZUK_SUCCESS);
+        } else {
+            ozuk_link_default_override rec = {};
+            const u8 lport = hw->port_info->lport;
+            hw->port_info->lport = 0; // its record runs from word 0xFFFA to 0x10003
+            EXPECT_NE(ozuk_get_link_default_override(&rec, hw->port_info), OZUK_SUCCESS);
+            hw->port_info->lport = lport;
+        }
+    }
 }
 
 TEST_F(OzukEeprom, WordsRangesAndReadOnlyWordsOnBothToolsQueues)

@@ -80,6 +80,17 @@ TEST_F(OzukI2cTlv, PreservedFieldTlvsAndThePartNumber)
     const u32 first = OzukNvm::kPfaWord + 1;
     nvm().SetWord(first + 1, 0);
     EXPECT_EQ(ozuk_get_pfa_module_tlv(hw(), &offset, &length, nvm().Word(first)), OZUK_ERR_INVAL_SIZE);
+    // An array whose walk runs past word 0xFFFF: the next TLV would sit
+    // beyond the shadow RAM and is not found, where cut to 16 bits it was
+    // read from word 5 and answered there.
+    nvm().SetWord(OzukNvm::kPfaWord, 0xFFFF);
+    nvm().SetWord(first, 0x777);
+    nvm().SetWord(first + 1, (u16)(0x10005 - first - 2));
+    nvm().SetWord(5, 0x555);
+    nvm().SetWord(6, 3);
+    offset = length = 0;
+    EXPECT_EQ(ozuk_get_pfa_module_tlv(hw(), &offset, &length, 0x555), OZUK_ERR_DOES_NOT_EXIST);
+    EXPECT_EQ(offset, 0u);
 }
 
 TEST_F(OzukI2cTlv, LldpPersistenceWords)

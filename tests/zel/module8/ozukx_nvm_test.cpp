@@ -242,6 +242,23 @@ TEST_F(OzukxNvm, NvmStartUpFailsOnARegisterItCannotRead)
     EXPECT_EQ(ozukx_init_nvm(hw()), OZUK_SUCCESS);
 }
 
+// A part-number block near the top of a 65536-word shadow RAM whose size
+// runs past word 0xFFFF: the words beyond are not there, and the read fails
+// on the first of them. Cut to 16 bits they were words 0, 1, ..., handed
+// back as characters of the part number.
+TEST_F(OzukxNvm, APartNumberBlockPastTheLastWordIsNotReadFromTheFirstWords)
+{
+    RestartWith("  setting sr-size-code 7\n");
+    ASSERT_EQ(OpenSim(0x20000000), ZEL_SUCCESS);
+    peer().nvm.SetWord(0x16, 0xFFFE);
+    peer().nvm.SetWord(0xFFFE, 4); // three words: 0xFFFF, then two beyond
+    peer().nvm.SetWord(0xFFFF, 0x4142);
+    char text[32] = {};
+    EXPECT_EQ(ozukx_read_pba_string(hw(), reinterpret_cast<u8 *>(text), sizeof(text)), OZUK_ERR_PARAM);
+    u32 length = sizeof(text);
+    EXPECT_NE(ZelReadPartNumberString(handle_, text, &length), ZEL_SUCCESS);
+}
+
 // The largest size codes: the shadow RAM holds 512 << code words, so its
 // last word (0xFFFF for code 7, whose size does not fit 16 bits) is read,
 // written and counted in the software checksum like any other, and the

@@ -158,6 +158,27 @@ TEST_F(GenericNvmTest, VerifyComparesTheWholeImageAcrossTheWindow)
     EXPECT_EQ(Memories::ownership_held, 0u);
 }
 
+// A caller that holds flash ownership and verifies what it wrote keeps the
+// flash: the verify reads under the caller's ownership. (It used to take
+// read ownership, which gave a write ownership back first, and then
+// released, so the caller went on over a flash no longer its own.)
+TEST_F(GenericNvmTest, AVerifyUnderTheCallersOwnershipLeavesItHeld)
+{
+    const std::vector<u8> image = Image(0, 0x100);
+    for (const u8 writing : {1, 0}) {
+        SCOPED_TRACE(writing ? "write ownership" : "read ownership");
+        ASSERT_EQ(ZelAcquireFlashOwnership(handle_, writing), ZEL_SUCCESS);
+        ASSERT_EQ(Memories::ownership_held, 1u);
+        u32 mismatch = 0;
+        EXPECT_EQ(_ZelVerifyFlash(handle_, 0, image.data(), (u32)image.size(), &mismatch, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(Memories::ownership_held, 1u) << "the device still grants the caller";
+        EXPECT_EQ(adapter_->Flash.WriteOwnershipHeld, writing);
+        EXPECT_EQ(adapter_->Flash.ReadOwnershipHeld, writing ? 0 : 1);
+        ASSERT_EQ(ZelReleaseFlashOwnership(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(Memories::ownership_held, 0u);
+    }
+}
+
 TEST_F(GenericNvmTest, VerifyFailuresAndTheSkippedHead)
 {
     std::vector<u8> image = Image(0, 0x200);

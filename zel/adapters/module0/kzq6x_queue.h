@@ -71,12 +71,12 @@ ZEL_API STATUS_CODE _ZelKzq6xFreeTransmitResourcesPerQueue(ADAPTER_HANDLE handle
 ZEL_API STATUS_CODE _ZelKzq6xSetupTxRxResources(ADAPTER_HANDLE handle);
 ZEL_API void _ZelKzq6xSetupTransmitStructures(ADAPTER_HANDLE handle);
 ZEL_API void _ZelKzq6xSetupReceiveStructures(ADAPTER_HANDLE handle);
-ZEL_API void _ZelKzq6xSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, TX_QUEUE_CONTROL *control, u32 queue);
-ZEL_API void _ZelKzq6xSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue);
-ZEL_API void _ZelKzq6xSetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue);
-ZEL_API void _ZelKZV11SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue);
-ZEL_API void _ZelKZV15SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue);
-ZEL_API void _ZelKZV20SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue);
+ZEL_API STATUS_CODE _ZelKzq6xSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, TX_QUEUE_CONTROL *control, u32 queue);
+ZEL_API STATUS_CODE _ZelKzq6xSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue);
+ZEL_API STATUS_CODE _ZelKzq6xSetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue);
+ZEL_API STATUS_CODE _ZelKZV11SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue);
+ZEL_API STATUS_CODE _ZelKZV15SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue);
+ZEL_API STATUS_CODE _ZelKZV20SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue);
 ZEL_API void _ZelKzq6xSetupRxDefaultsOnQueue(ADAPTER_HANDLE handle, u32 queue);
 ZEL_API void _ZelKzq6xSetupRxDefaults(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xSetupTxDefaults(ADAPTER_HANDLE handle);

@@ -71,13 +71,26 @@ bool ReadForDefault(ADAPTER_STRUCTURE *adapter, u32 offset, u32 *value)
     return ZelReadMacRegister32(adapter, offset, value) == ZEL_SUCCESS;
 }
 
-// Base, length and head of a receive ring.
-void LayReceiveRing(ADAPTER_STRUCTURE *adapter, RX_QUEUE_CONTROL *control, u32 queue)
+// The first failure among the register writes that lay one ring: a ring
+// whose base, length, head or tail the device did not take is not laid.
+struct RingWrites {
+    ADAPTER_STRUCTURE *adapter;
+    STATUS_CODE status = ZEL_SUCCESS;
+    void Write(u32 offset, u32 value)
+    {
+        const STATUS_CODE written = WriteRegister(adapter, offset, value);
+        if (status == ZEL_SUCCESS)
+            status = written;
+    }
+};
+
+// Base and length of a receive ring.
+void LayReceiveRing(RingWrites &ring, RX_QUEUE_CONTROL *control, u32 queue)
 {
     const u32 block = RxBlock(queue);
-    WriteRegister(adapter, block + 0x00, (u32)control->RingPhysicalAddress);
-    WriteRegister(adapter, block + 0x04, (u32)(control->RingPhysicalAddress >> 32));
-    WriteRegister(adapter, block + 0x08, control->DescriptorCount * KZQ6X_DESCRIPTOR_BYTES);
+    ring.Write(block + 0x00, (u32)control->RingPhysicalAddress);
+    ring.Write(block + 0x04, (u32)(control->RingPhysicalAddress >> 32));
+    ring.Write(block + 0x08, control->DescriptorCount * KZQ6X_DESCRIPTOR_BYTES);
 }
 
 } // namespace
@@ -312,11 +325,11 @@ STATUS_CODE _ZelKzq6xFreeReceiveResources(ADAPTER_HANDLE handle)
 
 // ---- Set-up ----
 
-void _ZelKzq6xSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, TX_QUEUE_CONTROL *control, u32 queue)
+STATUS_CODE _ZelKzq6xSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, TX_QUEUE_CONTROL *control, u32 queue)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !control || !control->Ring)
-        return;
+        return ZEL_SUCCESS;
     ZelKMemset(control->Ring, 0, (u64)control->DescriptorCount * KZQ6X_DESCRIPTOR_BYTES);
     control->NextToUse = 0;
     control->FreeCount = control->DescriptorCount;
@@ -325,13 +338,14 @@ void _ZelKzq6xSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, TX_QUEUE_CO
     control->Spare = 0;
     const u32 code = CodeOf(adapter);
     const u32 block = TxBlock(queue);
-    WriteRegister(adapter, block + 0x00, (u32)control->RingPhysicalAddress);
-    WriteRegister(adapter, block + 0x04, (u32)(control->RingPhysicalAddress >> 32));
-    WriteRegister(adapter, block + 0x08, control->DescriptorCount * KZQ6X_DESCRIPTOR_BYTES);
+    RingWrites ring{adapter};
+    ring.Write(block + 0x00, (u32)control->RingPhysicalAddress);
+    ring.Write(block + 0x04, (u32)(control->RingPhysicalAddress >> 32));
+    ring.Write(block + 0x08, control->DescriptorCount * KZQ6X_DESCRIPTOR_BYTES);
     control->HeadRegister = code == 1 ? 0x430 : block + 0x10;
     control->TailRegister = code == 1 ? 0x438 : block + 0x18;
-    WriteRegister(adapter, control->HeadRegister, 0);
-    WriteRegister(adapter, control->TailRegister, 0);
+    ring.Write(control->HeadRegister, 0);
+    ring.Write(control->TailRegister, 0);
     if (code >= 61 && ZelGetCurrentResourceMethod(handle, 1) == ZEL_RESOURCE_METHOD_HEAD_WRITE_BACK &&
         control->HeadWriteBack) {
         ZelMaskedDebugPrint(ZEL_DEBUG_TX_SETUP, "Turning on head write-back feature.\n");
@@ -343,13 +357,14 @@ void _ZelKzq6xSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, TX_QUEUE_CO
         ZelMaskedDebugPrint(ZEL_DEBUG_TX_SETUP, "Wrote 0x%X to TDWBAH\n", high);
         ZelKMemset(control->HeadWriteBack, 0, 4);
     }
+    return ring.status;
 }
 
-void _ZelKzq6xSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue)
+STATUS_CODE _ZelKzq6xSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !control || !control->Ring)
-        return;
+        return ZEL_SUCCESS;
     constexpr u32 kSetup = ZEL_DEBUG_RESET;
     ZelMaskedDebugPrint(kSetup, "_ZelKzq6xSetupReceiveStructuresPerQueue: Queue Number is %d\n", (int)queue);
     ZelMaskedDebugPrint(kSetup, "_ZelKzq6xSetupReceiveStructuresPerQueue: RxControl is %p\n", (void *)control);
@@ -378,78 +393,85 @@ void _ZelKzq6xSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CON
                    KZQ6X_DESCRIPTOR_BYTES);
     }
     if (code >= 64)
-        _ZelKZV20SetupReceiveRegistersPerQueue(handle, control, queue);
-    else if (code >= 61)
-        _ZelKZV15SetupReceiveRegistersPerQueue(handle, control, queue);
-    else if (code >= 20)
-        _ZelKZV11SetupReceiveRegistersPerQueue(handle, control, queue);
-    else
-        _ZelKzq6xSetupReceiveRegistersPerQueue(handle, control, queue);
+        return _ZelKZV20SetupReceiveRegistersPerQueue(handle, control, queue);
+    if (code >= 61)
+        return _ZelKZV15SetupReceiveRegistersPerQueue(handle, control, queue);
+    if (code >= 20)
+        return _ZelKZV11SetupReceiveRegistersPerQueue(handle, control, queue);
+    return _ZelKzq6xSetupReceiveRegistersPerQueue(handle, control, queue);
 }
 
-void _ZelKzq6xSetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue)
+STATUS_CODE _ZelKzq6xSetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !control)
-        return;
-    LayReceiveRing(adapter, control, queue);
-    WriteRegister(adapter, control->HeadRegister, 0);
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    RingWrites ring{adapter};
+    LayReceiveRing(ring, control, queue);
+    ring.Write(control->HeadRegister, 0);
     if (!adapter->VirtualFunction.IsVirtualFunction)
-        WriteRegister(adapter, control->TailRegister, control->DescriptorCount - 1);
+        ring.Write(control->TailRegister, control->DescriptorCount - 1);
     control->NextToCheck = 0;
     if (CodeOf(adapter) == 1) {
         for (u32 offset : {0x2900u, 0x2904u, 0x2908u, 0x2910u, 0x2918u})
             WriteRegister(adapter, offset, 0);
     }
+    return ring.status;
 }
 
-void _ZelKZV11SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue)
+STATUS_CODE _ZelKZV11SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !control)
-        return;
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    RingWrites ring{adapter};
     Modify(adapter, kRfctl, 0x8000u, ZelGetRxDescriptorType(handle) == 1 ? 0x8000u : 0);
     Modify(adapter, kKzq6xQueueRingsRctl, 0xC00u, 0);
     _ZelKzq6xSetupRxDefaultsOnQueue(handle, queue);
-    LayReceiveRing(adapter, control, queue);
-    WriteRegister(adapter, control->HeadRegister, 0);
+    LayReceiveRing(ring, control, queue);
+    ring.Write(control->HeadRegister, 0);
     if (!adapter->VirtualFunction.IsVirtualFunction)
-        WriteRegister(adapter, control->TailRegister, control->DescriptorCount - 1);
+        ring.Write(control->TailRegister, control->DescriptorCount - 1);
     control->NextToCheck = 0;
+    return ring.status;
 }
 
-void _ZelKZV15SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue)
+STATUS_CODE _ZelKZV15SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !control)
-        return;
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    RingWrites ring{adapter};
     const bool vf = adapter->VirtualFunction.IsVirtualFunction != 0;
     if (!vf && !(ReadRegister(adapter, kKzq6xQueueRingsRctl) & 0x2u))
         Modify(adapter, kKzq6xQueueRingsRctl, 0, 0x2u);
     if (!ZelIsQueueEnabled(handle, queue, 0) && !vf)
         Modify(adapter, RxBlock(queue) + 0x28, 0, 1u << 25);
     _ZelKzq6xSetupRxDefaultsOnQueue(handle, queue);
-    LayReceiveRing(adapter, control, queue);
-    WriteRegister(adapter, control->HeadRegister, 0);
+    LayReceiveRing(ring, control, queue);
+    ring.Write(control->HeadRegister, 0);
     if (!vf)
-        WriteRegister(adapter, control->TailRegister, control->DescriptorCount - 1);
+        ring.Write(control->TailRegister, control->DescriptorCount - 1);
     control->NextToCheck = 0;
+    return ring.status;
 }
 
-void _ZelKZV20SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue)
+STATUS_CODE _ZelKZV20SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !control)
-        return;
-    LayReceiveRing(adapter, control, queue);
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    RingWrites ring{adapter};
+    LayReceiveRing(ring, control, queue);
     if (!ZelIsQueueEnabled(handle, queue, 0))
         Modify(adapter, RxBlock(queue) + 0x28, 0, 1u << 25);
     _ZelKzq6xSetupRxDefaultsOnQueue(handle, queue);
     if (!(ReadRegister(adapter, kKzq6xQueueRingsRctl) & 0x2u))
         Modify(adapter, kKzq6xQueueRingsRctl, 0, 0x2u);
-    WriteRegister(adapter, control->HeadRegister, 0);
-    WriteRegister(adapter, control->TailRegister, control->DescriptorCount - 1);
+    ring.Write(control->HeadRegister, 0);
+    ring.Write(control->TailRegister, control->DescriptorCount - 1);
     control->NextToCheck = 0;
+    return ring.status;
 }
 
 void _ZelKzq6xSetupTransmitStructures(ADAPTER_HANDLE handle)

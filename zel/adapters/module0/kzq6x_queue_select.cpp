@@ -35,8 +35,16 @@ STATUS_CODE _ZelKzq6xSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
     STATUS_CODE status = ZEL_SUCCESS;
     if (block->TxQueueCount >= 2 && !block->TxQueues[queue].Ring) {
         status = _ZelKzq6xAllocateTransmitResources(handle, KZQ6X_DEFAULT_DESCRIPTORS, 0);
-        if (status == ZEL_SUCCESS)
-            _ZelKzq6xSetupTransmitStructuresPerQueue(handle, &block->TxQueues[queue], queue);
+        // A ring the queue registers do not name is not a selected queue:
+        // it is given up, and not enabled, so that the next selection lays
+        // it again.
+        if (status == ZEL_SUCCESS) {
+            const STATUS_CODE laid = _ZelKzq6xSetupTransmitStructuresPerQueue(handle, &block->TxQueues[queue], queue);
+            if (laid != ZEL_SUCCESS) {
+                _ZelKzq6xFreeTransmitResourcesPerQueue(handle, &block->TxQueues[queue]);
+                return laid;
+            }
+        }
     }
     const u32 code = CodeOf(adapter);
     // A queue register that cannot be read is left as it is, and its read's
@@ -66,7 +74,11 @@ STATUS_CODE _ZelKzq6xSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue)
             _ZelKzq6xAllocateReceiveResourcesPerQueue(handle, KZQ6X_DEFAULT_DESCRIPTORS, 0, queue);
         if (status != ZEL_SUCCESS)
             return status;
-        _ZelKzq6xSetupReceiveStructuresPerQueue(handle, &block->RxQueues[queue], queue);
+        const STATUS_CODE laid = _ZelKzq6xSetupReceiveStructuresPerQueue(handle, &block->RxQueues[queue], queue);
+        if (laid != ZEL_SUCCESS) {
+            _ZelKzq6xFreeReceiveResourcesPerQueue(handle, queue);
+            return laid;
+        }
     }
     return ZEL_SUCCESS;
 }

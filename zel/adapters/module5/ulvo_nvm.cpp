@@ -105,7 +105,15 @@ s32 ulvo_read_nvm_buffer_srctl(hw_40g *hw, u16 offset, u16 *words, u16 *data)
     s32 status = ULVO_SUCCESS;
     u16 i = 0;
     for (; i < *words; i++) {
-        status = ulvo_read_nvm_word_srctl(hw, (u16)(offset + i), &data[i]);
+        // A word past the last a 16-bit word number reaches is beyond the
+        // shadow RAM; cut to 16 bits it would be the first words again.
+        const u32 word = (u32)offset + i;
+        if (word > 0xFFFFu) {
+            ulvo_debug(hw, 0, "NVM read error: Offset %d beyond Shadow RAM limit %d\n", word, hw->nvm.sr_size);
+            status = ULVO_ERR_PARAM;
+            break;
+        }
+        status = ulvo_read_nvm_word_srctl(hw, (u16)word, &data[i]);
         if (status)
             break;
     }
@@ -333,14 +341,27 @@ s32 ulvo_read_nvm_module_data(hw_40g *hw, u8 module_pointer, u16 module_offset, 
             return ULVO_ERR_PARAM;
         }
     }
+    // The sums are word numbers of the shadow RAM: one past 16 bits lies
+    // beyond it and is refused, where cut to 16 bits it would read the
+    // first words instead.
+    const u32 inner_at = (u32)pointer + module_offset;
+    if (inner_at > 0xFFFFu) {
+        ulvo_debug(hw, 0, "Reading nvm data failed. Pointer points outside of the Shared RAM mapped area.\n");
+        return ULVO_ERR_PARAM;
+    }
     u16 inner = 0;
-    status = ulvo_read_nvm_word(hw, (u16)(pointer + module_offset), &inner);
+    status = ulvo_read_nvm_word(hw, (u16)inner_at, &inner);
     if (status) {
         ulvo_debug(hw, 0, "Reading nvm word failed.Error code: %d.\n", status);
         return ULVO_ERR_NVM;
     }
+    const u32 data_at = inner_at + inner + data_offset;
+    if (data_at > 0xFFFFu) {
+        ulvo_debug(hw, 0, "Reading nvm data failed. Pointer points outside of the Shared RAM mapped area.\n");
+        return ULVO_ERR_PARAM;
+    }
     u16 count = words;
-    status = ulvo_read_nvm_buffer(hw, (u16)(pointer + module_offset + inner + data_offset), &count, data);
+    status = ulvo_read_nvm_buffer(hw, (u16)data_at, &count, data);
     if (status)
         ulvo_debug(hw, 0, "Reading nvm buffer failed.Error code: %d.\n", status);
     return status;

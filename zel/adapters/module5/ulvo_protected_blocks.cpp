@@ -22,6 +22,8 @@ constexpr u16 kNoPointer = 0xFFFF;
 constexpr u16 kEmptyPointer = 0x7FFF;
 
 // A word from the image (inside it, else -5) or from the NVM.
+constexpr u32 kLastWord = 0xFFFF;
+
 s32 ReadWord(hw_40g *hw, const u16 *image, u32 image_words, u32 word, u16 *value)
 {
     if (image) {
@@ -30,6 +32,10 @@ s32 ReadWord(hw_40g *hw, const u16 *image, u32 image_words, u32 word, u16 *value
         *value = image[word];
         return ULVO_SUCCESS;
     }
+    // A word past 0xFFFF lies beyond the shadow RAM; cut to 16 bits it
+    // would be one of the first words.
+    if (word > kLastWord)
+        return ULVO_ERR_PARAM;
     return ulvo_read_nvm_word(hw, (u16)word, value);
 }
 
@@ -159,6 +165,8 @@ s32 ulvo_read_protected_block(hw_40g *hw, ulvo_protected_block *block, const u16
     }
     if (!block->size)
         return ULVO_SUCCESS;
+    if ((u64)start + block->size - 1 > kLastWord)
+        return ULVO_ERR_PARAM;
     u16 words = (u16)block->size;
     return ulvo_read_nvm_buffer(hw, (u16)start, &words, block->data);
 }
@@ -180,7 +188,7 @@ s32 ulvo_write_protected_block(hw_40g *hw, ulvo_protected_block *block, u16 *ima
         return ULVO_ERR_PARAM;
     for (u32 i = 0; i < block->size; i++) {
         u16 current = 0;
-        status = ulvo_read_nvm_word(hw, (u16)(start + i), &current);
+        status = ReadWord(hw, nullptr, 0, start + i, &current);
         if (status)
             return status;
         u16 merged = (u16)((current & ~block->merge_mask) | (block->data[i] & block->merge_mask));

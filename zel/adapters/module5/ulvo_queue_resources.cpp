@@ -736,16 +736,22 @@ STATUS_CODE _ZelUlvoSetRxDescriptorType(ADAPTER_HANDLE handle, u32 type)
     ULVO_ADAPTER_INTERFACE *interface = Interface(handle);
     if (!interface || type > 1 || !interface->rx_control || !interface->rx_queue_count)
         return ZEL_INVALID_PARAMETER;
+    // Every queue takes the type; the first queue not set up again is the
+    // answer.
+    STATUS_CODE status = ZEL_SUCCESS;
     for (u32 queue = 0; queue < interface->rx_queue_count; queue++) {
         ULVO_RX_QUEUE *q = _ZelUlvoRxQueue(handle, queue);
         if (q->descriptor_type == type)
             continue;
         ZelMaskedDebugPrint(kTxRx, "Setting descriptor type %d in queue %d\n", (int)type, (int)queue);
         q->descriptor_type = type;
-        if (q->ring)
-            _ZelUlvoSetupReceiveStructuresPerQueue(handle, queue);
+        if (q->ring) {
+            const STATUS_CODE laid = _ZelUlvoSetupReceiveStructuresPerQueue(handle, queue);
+            if (status == ZEL_SUCCESS)
+                status = laid;
+        }
     }
-    return ZEL_SUCCESS;
+    return status;
 }
 
 // Moves the buffers of one receive queue to another; a target without a
@@ -789,9 +795,9 @@ STATUS_CODE _ZelUlvoMoveAndSetupRxResourcesToQueue(ADAPTER_HANDLE handle, u32 ta
         *from = {};
         for (u32 i = 0; i < to->buffer_count; i++)
             ZelKMemset(to->buffers[i], 0, size);
-        _ZelUlvoSetupReceiveStructuresPerQueue(handle, target);
+        const STATUS_CODE laid = _ZelUlvoSetupReceiveStructuresPerQueue(handle, target);
         interface->current_rx_queue = target;
-        return ZEL_SUCCESS;
+        return laid;
     }
     if (from->buffer_count < to->buffer_count) {
         ZelMaskedDebugPrint(kMemory, "ZelUlvoAllocateReceiveResources: Rx Buffer Alloc Failed\n");
@@ -813,9 +819,11 @@ STATUS_CODE _ZelUlvoMoveAndSetupRxResourcesToQueue(ADAPTER_HANDLE handle, u32 ta
     _ZelUlvoDisableQueue(handle, source, 0, nullptr);
     _ZelUlvoFreeReceiveResourcesPerQueue(handle, source);
     *from = {};
-    _ZelUlvoSetupReceiveStructuresPerQueue(handle, target);
+    // The buffers have moved either way; a target the device did not take
+    // is not a queue that receives, and its set-up's failure is the answer.
+    const STATUS_CODE laid = _ZelUlvoSetupReceiveStructuresPerQueue(handle, target);
     interface->current_rx_queue = target;
-    return ZEL_SUCCESS;
+    return laid;
 }
 
 u32 _ZelUlvoCalculateMaxPacketSize(ADAPTER_HANDLE handle)

@@ -38,13 +38,15 @@ u32 ElapsedMs(u64 start)
 }
 
 /* Takes the flash unless the caller already holds it (or always), and gives
- * it back on leaving when it was taken here. */
+ * it back on leaving when it was taken here. Write ownership serves a read
+ * too: the lock is this process's already, and a read that asked for it
+ * again would wait on its own caller until it gave up. */
 class Ownership {
 public:
     Ownership(ADAPTER_HANDLE handle, bool writing, bool always, const char *function) : handle_(handle)
     {
         const ZEL_FLASH_INFORMATION &flash = Pn40rFlashDataFlashOf(handle);
-        if (!always && (writing ? flash.WriteOwnershipHeld : flash.ReadOwnershipHeld) == 1)
+        if (!always && (flash.WriteOwnershipHeld == 1 || (!writing && flash.ReadOwnershipHeld == 1)))
             return;
         status_ = _ZelPn40rAcquireFlashOwnership(handle, writing ? 1 : 0);
         if (status_ != ZEL_SUCCESS)

@@ -325,16 +325,21 @@ STATUS_CODE _ZelPn40rSetRxDescriptorType(ADAPTER_HANDLE handle, u32 type)
     const u32 count = _ZelPn40rGetRxQueueCount(handle);
     if (type != 1 || count == 0)
         return ZEL_INVALID_PARAMETER;
+    // Every queue takes the type; the first ring not laid again is the answer.
+    STATUS_CODE status = ZEL_SUCCESS;
     for (u32 queue = 0; queue < count; queue++) {
         pn40r_rx_queue *q = _ZelPn40rRxQueue(handle, queue);
         if (!q || q->descriptor_type == 1)
             continue;
         ZelMaskedDebugPrint(ZEL_DEBUG_RESET, "Setting descriptor type %d in queue %d\n", (int)type, (int)queue);
         q->descriptor_type = 1;
-        if (q->ring)
-            _ZelPn40rSetupReceiveStructuresPerQueue(handle, queue);
+        if (q->ring) {
+            const STATUS_CODE laid = _ZelPn40rSetupReceiveStructuresPerQueue(handle, queue);
+            if (status == ZEL_SUCCESS)
+                status = laid;
+        }
     }
-    return ZEL_SUCCESS;
+    return status;
 }
 
 u32 _ZelPn40rGetRxDescriptorType(ADAPTER_HANDLE handle)

@@ -161,6 +161,9 @@ s32 __ozuk_write_sr_word(hw_100g *hw, u32 offset, const u16 *data);
 s32 __ozuk_write_sr_buf(hw_100g *hw, u32 offset, u16 words, const u16 *data);
 s32 ozuk_read_sr_buf_aq(hw_100g *hw, u32 offset, u16 *words, u16 *data);
 s32 ozuk_read_sr_word(hw_100g *hw, u16 offset, u16 *data);
+/* A word whose number is summed from a pointer and offsets: one past 0xFFFF
+ * lies beyond the shadow RAM and answers OZUK_ERR_PARAM unread. */
+s32 ozuk_read_sr_word_within(hw_100g *hw, u32 offset, u16 *data);
 s32 ozuk_read_sr_buf(hw_100g *hw, u32 offset, u16 *words, u16 *data);
 s32 ozuk_calc_sr_checksum(hw_100g *hw, u16 *checksum);
 s32 ozuk_update_sr_checksum(hw_100g *hw);

@@ -89,13 +89,16 @@ s32 ozuk_get_pfa_module_tlv(hw_100g *hw, u16 *tlv_offset, u16 *tlv_len, u16 tlv_
         return status;
     }
     const u32 end = (u32)pointer + length;
+    // A TLV word past 0xFFFF lies beyond the shadow RAM and cannot be read;
+    // cut to 16 bits it would be one of the first words, taken for a TLV of
+    // the array.
     for (u32 at = (u32)pointer + 1; at < end;) {
         u16 type = 0, value_len = 0;
-        if (ozuk_read_sr_word(hw, (u16)at, &type) != OZUK_SUCCESS) {
+        if (ozuk_read_sr_word_within(hw, at, &type) != OZUK_SUCCESS) {
             ozuk_debug(hw, 2, "Failed to read TLV type.\n");
             return OZUK_ERR_DOES_NOT_EXIST;
         }
-        if (ozuk_read_sr_word(hw, (u16)(at + 1), &value_len) != OZUK_SUCCESS) {
+        if (ozuk_read_sr_word_within(hw, at + 1, &value_len) != OZUK_SUCCESS) {
             ozuk_debug(hw, 2, "Failed to read TLV length.\n");
             return OZUK_ERR_DOES_NOT_EXIST;
         }
@@ -121,7 +124,7 @@ s32 ozuk_read_pba_string(hw_100g *hw, u8 *buf, u32 len)
         ozuk_debug(hw, 2, "Failed to read PBA Block TLV.\n");
         return status;
     }
-    status = ozuk_read_sr_word(hw, (u16)(offset + 2), &size);
+    status = ozuk_read_sr_word_within(hw, (u32)offset + 2, &size);
     if (status != OZUK_SUCCESS) {
         ozuk_debug(hw, 2, "Failed to read PBA Section size.\n");
         return status;
@@ -137,7 +140,7 @@ s32 ozuk_read_pba_string(hw_100g *hw, u8 *buf, u32 len)
     u32 at = 0;
     for (u16 i = 0; i + 1u < size; i++) {
         u16 word = 0;
-        status = ozuk_read_sr_word(hw, (u16)(offset + 3 + i), &word);
+        status = ozuk_read_sr_word_within(hw, (u32)offset + 3 + i, &word);
         if (status != OZUK_SUCCESS) {
             ozuk_debug(hw, 2, "Failed to read PBA Block word %d.\n", i);
             return status;

@@ -113,14 +113,14 @@ s32 ozuk_get_link_default_override(ozuk_link_default_override *override_rec, por
     }
     const u32 start = (u32)tlv + 2 + 10u * pi->lport;
     u16 word = 0;
-    status = ozuk_read_sr_word(hw, (u16)start, &word);
+    status = ozuk_read_sr_word_within(hw, start, &word);
     if (status != OZUK_SUCCESS) {
         ozuk_debug(hw, 2, "Failed to read override link options.\n");
         return status;
     }
     override_rec->options = word & 0x3F;
     override_rec->fec_opts = (u8)((word & 0xC300) >> 8);
-    status = ozuk_read_sr_word(hw, (u16)(start + 1), &word);
+    status = ozuk_read_sr_word_within(hw, start + 1, &word);
     if (status != OZUK_SUCCESS) {
         ozuk_debug(hw, 2, "Failed to read override phy config.\n");
         return status;
@@ -130,7 +130,7 @@ s32 ozuk_get_link_default_override(ozuk_link_default_override *override_rec, por
     for (u32 w = 0; w < 2; w++) {
         *types[w] = 0;
         for (u32 i = 0; i < 4; i++) {
-            status = ozuk_read_sr_word(hw, (u16)(start + 2 + 4 * w + i), &word);
+            status = ozuk_read_sr_word_within(hw, start + 2 + 4 * w + i, &word);
             if (status != OZUK_SUCCESS) {
                 ozuk_debug(hw, 2, "Failed to read override link options.\n");
                 return status;

@@ -188,6 +188,16 @@ s32 ozuk_read_sr_word(hw_100g *hw, u16 offset, u16 *data)
     return status;
 }
 
+s32 ozuk_read_sr_word_within(hw_100g *hw, u32 offset, u16 *data)
+{
+    // Cut to 16 bits the word would be one of the first ones.
+    if (offset > 0xFFFFu) {
+        ozuk_debug(hw, 0x80, "NVM read error: offset beyond Shadow RAM limit.\n");
+        return OZUK_ERR_PARAM;
+    }
+    return ozuk_read_sr_word(hw, (u16)offset, data);
+}
+
 s32 ozuk_read_sr_buf(hw_100g *hw, u32 offset, u16 *words, u16 *data)
 {
     s32 status = ozuk_acquire_nvm(hw, OZUK_RES_READ);

@@ -231,7 +231,10 @@ s32 ozukx_read_pba_string(hw_100g_sim *hw, u8 *buf, u32 len)
     }
     for (u16 i = 0; i + 1u < size; i++) {
         u16 word = 0;
-        status = ozukx_read_sr_word(hw, (u16)(pointer + 1 + i), &word);
+        // A block word past 0xFFFF lies beyond the shadow RAM; cut to 16
+        // bits it would be one of the first words, taken for the part number.
+        const u32 at = (u32)pointer + 1 + i;
+        status = at > 0xFFFFu ? OZUK_ERR_PARAM : ozukx_read_sr_word(hw, (u16)at, &word);
         if (status != OZUK_SUCCESS) {
             ozukx_debug(hw, 2, "Failed to read PBA Block word %d.\n", i);
             return status;

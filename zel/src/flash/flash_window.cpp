@@ -60,13 +60,15 @@ template <typename T> STATUS_CODE WindowWrite(ADAPTER_HANDLE adapter, u32 offset
 }
 
 // A single access inside the ownership of its kind, unless the caller holds
-// that already.
+// that already. Write ownership serves a read too: taking read ownership
+// would first give the caller's write ownership away, and the release after
+// the read would leave the caller holding nothing.
 template <typename Access> STATUS_CODE WithOwnership(ADAPTER_HANDLE adapter, bool writing, Access access)
 {
     if (!_ZelIsHandleValid(adapter))
         return ZEL_INVALID_ADAPTER_HANDLE;
     const ZEL_FLASH_INFORMATION &flash = FlashBlock(adapter);
-    if ((writing ? flash.WriteOwnershipHeld : flash.ReadOwnershipHeld) == 1)
+    if (flash.WriteOwnershipHeld == 1 || (!writing && flash.ReadOwnershipHeld == 1))
         return access();
     const STATUS_CODE taken = ZelAcquireFlashOwnership(adapter, writing ? 1 : 0);
     if (taken != ZEL_SUCCESS)
@@ -173,13 +175,20 @@ STATUS_CODE ZelMemReadFlashData(ADAPTER_HANDLE adapter, u32 offset, u32 length, 
     const u64 mapped_end = end <= window ? end : (offset < window ? window : offset);
     u32 done = 0;
     // Read ownership is taken whether or not the range reaches into the
-    // window: a module without flash ownership reads nothing.
+    // window: a module without flash ownership reads nothing. A caller that
+    // holds ownership of either kind reads under its own, without breaks:
+    // taking and giving back here would leave it holding nothing.
     {
-        STATUS_CODE status = ZelAcquireFlashOwnership(adapter, 0);
+        const bool callers = flash.ReadOwnershipHeld == 1 || flash.WriteOwnershipHeld == 1;
+        const auto give_back = [&] {
+            if (!callers)
+                ZelReleaseFlashOwnership(adapter);
+        };
+        STATUS_CODE status = callers ? ZEL_SUCCESS : ZelAcquireFlashOwnership(adapter, 0);
         if (status != ZEL_SUCCESS)
             return status;
         for (u64 at = offset; at < mapped_end; at++, done++) {
-            if (done > 0 && done % kOwnershipStep == 0) {
+            if (!callers && done > 0 && done % kOwnershipStep == 0) {
                 Report(progress, FlashWindowPercent(done, length));
                 ZelReleaseFlashOwnership(adapter);
                 ZelDelayMilliseconds(kOwnershipPauseMs);
@@ -192,11 +201,11 @@ STATUS_CODE ZelMemReadFlashData(ADAPTER_HANDLE adapter, u32 offset, u32 length, 
             }
             status = ZelMemReadFlash8(adapter, (u32)at, &buffer[done]);
             if (status != ZEL_SUCCESS) {
-                ZelReleaseFlashOwnership(adapter);
+                give_back();
                 return status;
             }
         }
-        ZelReleaseFlashOwnership(adapter);
+        give_back();
     }
     if (done < length)
         return ZelSerialReadFlashImageFromOffset(adapter, length - done, buffer + done, offset + done, progress,

@@ -48,13 +48,23 @@ STATUS_CODE Fails(STATUS_CODE status)
     return status;
 }
 
-// Ownership held for one stretch of reads; given back when it ends.
+// Ownership held for one stretch of reads; given back when it ends. A
+// caller that holds ownership of either kind reads under its own: taking
+// read ownership would give its write ownership away first, and the release
+// at the end would leave it holding nothing.
 class FlashOwnership {
 public:
-    explicit FlashOwnership(ADAPTER_HANDLE handle) : handle_(handle) { status_ = ZelAcquireFlashOwnership(handle, 0); }
+    explicit FlashOwnership(ADAPTER_HANDLE handle) : handle_(handle)
+    {
+        const ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+        if (adapter && (adapter->Flash.ReadOwnershipHeld == 1 || adapter->Flash.WriteOwnershipHeld == 1))
+            return;
+        status_ = ZelAcquireFlashOwnership(handle, 0);
+        taken_ = status_ == ZEL_SUCCESS;
+    }
     ~FlashOwnership()
     {
-        if (status_ == ZEL_SUCCESS)
+        if (taken_)
             ZelReleaseFlashOwnership(handle_);
     }
     // 0xC86A0003 means the family has no ownership to take.
@@ -63,7 +73,8 @@ public:
 
 private:
     ADAPTER_HANDLE handle_;
-    STATUS_CODE status_;
+    STATUS_CODE status_ = ZEL_SUCCESS;
+    bool taken_ = false;
 };
 
 } // namespace
