@@ -126,17 +126,20 @@ u32 JTAGAdapter_Brenmoor::WriteMac(u32 reg, u32 value)
     });
 }
 
+// A window whose address write failed still points at the register of the
+// access before: no data goes through it. The failed write is counted in the
+// set's failures, which the access around it answers.
 void JTAGAdapter_Brenmoor::WindowWrite(u32 address, u32 value)
 {
-    WriteMac(0xA4038, address);
-    WriteMac(0xA403C, value);
+    if (WriteMac(0xA4038, address) == 0)
+        WriteMac(0xA403C, value);
 }
 
 u32 JTAGAdapter_Brenmoor::WindowRead(u32 address)
 {
-    WriteMac(0xA4038, address);
     u32 value = 0;
-    ReadMac(0xA403C, &value);
+    if (WriteMac(0xA4038, address) == 0)
+        ReadMac(0xA403C, &value);
     return value;
 }
 
@@ -172,19 +175,22 @@ u32 JTAGAdapter_Brenmoor::WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u3
     });
 }
 
+// The PCIe window as the TESK window: nothing goes through it after a
+// failed address write.
 u32 JTAGAdapter_Brenmoor::ReadPCIe(u32 offset, u32 *value)
 {
     return OnSet(brenmoorJtag, [&] {
-        WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000);
-        ReadMac(0x9C4D4, value);
+        *value = 0;
+        if (WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000) == 0)
+            ReadMac(0x9C4D4, value);
     });
 }
 
 u32 JTAGAdapter_Brenmoor::WritePCIe(u32 offset, u32 value)
 {
     return OnSet(brenmoorJtag, [&] {
-        WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000);
-        WriteMac(0x9C4D4, value);
+        if (WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000) == 0)
+            WriteMac(0x9C4D4, value);
     });
 }
 

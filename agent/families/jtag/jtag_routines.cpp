@@ -133,10 +133,16 @@ struct Path {
         const u32 result = ReadData(data);
         return addressFailed || result != 0 ? 1 : 0;
     }
+    // The data goes to the register the address word named: after a failed
+    // step of the address write the chain still holds the address of the
+    // access before, so no data is written there (the failure is counted in
+    // the set's failures).
     void WriteRegister(u32 address, u32 data)
     {
+        const u32 before = set.failures;
         QueueWord(0x2B, address);
-        QueueWord(0x2C, data);
+        if (set.failures == before)
+            QueueWord(0x2C, data);
     }
     u32 Read32(u32 offset, u32 space)
     {
