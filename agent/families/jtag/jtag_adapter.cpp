@@ -320,10 +320,14 @@ u32 JTAGAdapter_Wendrak::ReadPhy(u32, u32 reg, u16 *value)
     return status;
 }
 
+// The command takes its value from the data register: after a failed write
+// of it the command would put the word of the access before into the PHY
+// register, so none is given and the failure is the answer.
 u32 JTAGAdapter_Wendrak::WritePhy(u32, u32 reg, u16 value)
 {
     const u32 command = ((phyDevice << 16) & 0x1F0000) | (reg & 0xFFFF);
-    WriteMac(0x4260, value);
+    if (const u32 status = WriteMac(0x4260, value))
+        return status;
     WriteMac(0x425C, command | 0x40000000);
     return WriteMac(0x425C, command | 0x44000000);
 }
@@ -372,9 +376,11 @@ u32 JTAGAdapter_Wendrak::ReadPCIe(u32 offset, u32 *value)
     return PcieResult();
 }
 
+// As the PHY write: no command after a failed write of the data register.
 u32 JTAGAdapter_Wendrak::WritePCIe(u32 offset, u32 value)
 {
-    WriteMac(0x11044, value);
+    if (const u32 status = WriteMac(0x11044, value))
+        return status;
     WriteMac(0x11040, (offset & 0xFFF) | 0x1E000000 | 0x40000000);
     return PcieResult();
 }
