@@ -133,7 +133,10 @@ int vexaCommandInfoList(vtclInterp *, int argc, char **argv, void *selector)
         PrintCommandError("Error: INFOLIST cannot have more than 17 parameters\r\n");
         return 0;
     }
-    if (slot != 0 && !IsHandleInDeviceList(static_cast<u32>(slot))) {
+    // A slot past 32 bits names no device: cut to its low bits it would
+    // pass for another one's number.
+    const bool fits = slot >= -0x80000000L && slot <= 0xFFFFFFFFL;
+    if (slot != 0 && (!fits || !IsHandleInDeviceList(static_cast<u32>(slot)))) {
         PrintCommandError("Error: Adapter is not in Device List.\r\n");
         return 0;
     }
