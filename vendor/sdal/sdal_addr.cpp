@@ -47,10 +47,10 @@ bool ReadField(const char **at, int base, uint *value)
         return true;
     }
     char *end = nullptr;
-    const unsigned long number = strtoul(*at, &end, base);
+    const unsigned long long number = strtoull(*at, &end, base);
     if (end == *at)
         return false;
-    *value = number > 0xFFFFFFFFul ? 0xFFFFFFFFu : (uint)number;
+    *value = number > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint)number;
     *at = end;
     return true;
 }
