@@ -146,6 +146,7 @@ struct portMapping {
     std::list<u32> lanes;
     std::list<u32> ports;
     // The 100-gigabit and system-on-chip families' port (255: not found).
+    static constexpr u16 kNotFound = 255;
     u16 macPort = 0;          // logical port of the PCI function; its low byte goes to the firmware
     u16 pcsPort = 0;          // lane within the PCS quad
     u16 pmdSerdesNumber = 0;  // first SerDes lane of the port

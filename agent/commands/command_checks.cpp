@@ -128,15 +128,34 @@ bool IsHex(const std::string &text)
     return text.find_first_not_of("1234567890abcdefABCDEF") == std::string::npos;
 }
 
-u32 LenientHex(const char *text)
+namespace {
+
+// A number whose digits go past 32 bits reads as 0xFFFFFFFF, as the
+// library's conversion gives it where its unsigned long has 32 bits: cut to
+// its low bits it would name another slot, register or value. A negative
+// number keeps its 32-bit two's complement while that is negative (-1 is
+// all ones); one further down would wrap round to a small positive number
+// (-4294967295 to 1) and reads as 0xFFFFFFFF too.
+u32 Lenient(const char *text, int base)
 {
-    return text ? static_cast<u32>(std::strtoul(text, nullptr, 16)) : 0;
+    if (!text)
+        return 0;
+    const unsigned long long value = std::strtoull(text, nullptr, base);
+    const char *first = text;
+    while (std::isspace(static_cast<unsigned char>(*first)))
+        first++;
+    const bool negative = *first == '-';
+    const unsigned long long magnitude = negative ? 0ull - value : value;
+    if (magnitude > (negative ? 0x80000000ull : 0xFFFFFFFFull))
+        return 0xFFFFFFFFu;
+    return static_cast<u32>(value);
 }
 
-u32 LenientDecimal(const char *text)
-{
-    return text ? static_cast<u32>(std::strtoul(text, nullptr, 10)) : 0;
-}
+} // namespace
+
+u32 LenientHex(const char *text) { return Lenient(text, 16); }
+
+u32 LenientDecimal(const char *text) { return Lenient(text, 10); }
 
 bool StrictHex(const char *text, u32 *value)
 {

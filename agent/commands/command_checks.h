@@ -36,7 +36,8 @@ void PrintCommandError(const char *text);
 void ReportInvalidParameter(const char *text);
 
 // Number conversions. Lenient: leading blanks and "0x" skipped, reading
-// stops at the first character that is not a digit, 0 without digits.
+// stops at the first character that is not a digit, 0 without digits, a
+// number past 32 bits 0xFFFFFFFF.
 u32 LenientHex(const char *text);
 u32 LenientDecimal(const char *text);
 // Strict: the whole text must be the number and fit 32 bits.

@@ -90,10 +90,10 @@ const std::list<std::string> kDebugInfoWords = {"ALL", "OPCODE"};
 constexpr int kAgentVersion[3] = {2020, 5, 12};
 
 // The words of a selector text: decimal, 0 without one.
-long SelectorNumber(const void *selector)
+long long SelectorNumber(const void *selector)
 {
     const char *text = static_cast<const char *>(selector);
-    return text ? std::strtol(text, nullptr, 10) : 0;
+    return text ? std::strtoll(text, nullptr, 10) : 0;
 }
 
 } // namespace
@@ -128,12 +128,15 @@ int vexaCommandPCI(vtclInterp *, int argc, char **argv, void *selector)
 
 int vexaCommandInfoList(vtclInterp *, int argc, char **argv, void *selector)
 {
-    const long slot = SelectorNumber(selector);
+    const long long slot = SelectorNumber(selector);
     if (argc - 1 > 17) {
         PrintCommandError("Error: INFOLIST cannot have more than 17 parameters\r\n");
         return 0;
     }
-    if (slot != 0 && !IsHandleInDeviceList(static_cast<u32>(slot))) {
+    // A slot past 32 bits names no device: cut to its low bits it would
+    // pass for another one's number.
+    const bool fits = slot >= -0x80000000LL && slot <= 0xFFFFFFFFLL;
+    if (slot != 0 && (!fits || !IsHandleInDeviceList(static_cast<u32>(slot)))) {
         PrintCommandError("Error: Adapter is not in Device List.\r\n");
         return 0;
     }
@@ -147,7 +150,7 @@ int vexaCommandInfoList(vtclInterp *, int argc, char **argv, void *selector)
         mode = "ITEMIZE";
     if (params.size() == 1 && params.front() == "ALL")
         mode = "ALL";
-    if (adapterList && static_cast<unsigned long>(slot) <= 0xFFFF)
+    if (adapterList && static_cast<unsigned long long>(slot) <= 0xFFFF)
         adapterList->PrintInfoList(static_cast<u32>(slot), mode, params);
     return 0;
 }

@@ -157,7 +157,7 @@ void ParsePattern(const char *value, HSS_SETTING &setting, u32 &mask)
     while (start <= fields.size()) {
         const size_t colon = fields.find(':', start);
         const std::string field = fields.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        setting.userPattern.push_back(static_cast<u32>(std::strtoul(field.c_str(), nullptr, 16)));
+        setting.userPattern.push_back(LenientHex(field.c_str())); // past 32 bits all ones, not its low bits
         if (colon == std::string::npos)
             break;
         start = colon + 1;

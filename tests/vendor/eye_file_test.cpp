@@ -309,7 +309,9 @@ TEST_F(EyeFile, RefusedFiles)
     const struct {
         const char *setting;
     } refused[] = {{"eye_count: 2"}, {"eye_count: 7"}, {"eye_count: 0"}, {"x.resolution: 0"}, {"x.step: 0"},
-                   {"y.step: 0"},    {"phase_data: 4000000000,1,2.0, 1"}};
+                   {"y.step: 0"},    {"phase_data: 4000000000,1,2.0, 1"},
+                   // Divisors past 32 bits or below 0 would wrap round, the first two to 0.
+                   {"x.step: 4294967296"}, {"y.step: 0x100000000"}, {"x.resolution: -1"}};
     for (const auto &row : refused) {
         SCOPED_TRACE(row.setting);
         sdal_->return_code = 0;

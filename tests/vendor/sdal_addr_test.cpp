@@ -86,6 +86,8 @@ TEST(SdalAddrText, ParsesAndPrints)
         {"1:2:3.L", 0x11203, "1:2:3.L"}, {"*", 0xFF, ":ff"},      {":12", 0x12, ":12"},
         {"1::2", 0x1002, "1::2"},        {"*:*:ff.*", 0x3FFFF, "*:*:ff.*"}, {"0x1f", 0x1F, ":1f"},
         {"  2:fe.5", 0xD02FE, "2:fe.5"}, {"1:2:3.H", 0x21203, "1:2:3.H"},
+        // A chip number past 32 bits is every chip, not chip 1 of its low bits.
+        {"100000001:2:3", 0xF203, "*:2:3"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -99,7 +101,7 @@ TEST(SdalAddrText, ParsesAndPrints)
     uint addr = 7;
     EXPECT_EQ(sdal_str_to_addr("", nullptr, &addr), 0);
     EXPECT_EQ(addr, 7u);
-    // A very long number keeps its low bits without overrunning anything.
+    // A very long number overruns nothing.
     EXPECT_EQ(sdal_str_to_addr("fffffffffffffffffffff:1", nullptr, &addr), 1);
 }
 

@@ -36,7 +36,9 @@ uint SelectorFromLane(unsigned char lane)
 
 bool IsBroadcastSbus(uint sbus) { return (sbus >= 224 && sbus <= 252) || sbus == 255; }
 
-// A number in the given base, or '*' for 255.
+// A number in the given base, or '*' for 255. A number past 32 bits reads as
+// 0xFFFFFFFF (a chip or ring then as 255, every one): cut to its low bits it
+// would name another chip or ring.
 bool ReadField(const char **at, int base, uint *value)
 {
     if (**at == '*') {
@@ -45,10 +47,10 @@ bool ReadField(const char **at, int base, uint *value)
         return true;
     }
     char *end = nullptr;
-    const unsigned long number = strtoul(*at, &end, base);
+    const unsigned long long number = strtoull(*at, &end, base);
     if (end == *at)
         return false;
-    *value = (uint)number;
+    *value = number > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint)number;
     *at = end;
     return true;
 }

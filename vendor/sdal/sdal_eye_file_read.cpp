@@ -180,7 +180,9 @@ void Apply(Reader *r, const Setting &s, const char *value)
         At<uint>(data, s.offset) = s.limit && (unsigned long)number > (unsigned long)s.limit ? (uint)s.limit : (uint)number;
         break;
     case kDivisor:
-        if (number == 0)
+        // A step or resolution divides: one past 32 bits or negative would
+        // wrap round to another, 4294967296 to 0.
+        if (const long long wide = strtoll(value, nullptr, 0); wide <= 0 || wide > 0xFFFFFFFFll)
             Refuse(r, s.name, value);
         else
             At<uint>(data, s.offset) = (uint)number;

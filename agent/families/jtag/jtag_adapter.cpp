@@ -341,6 +341,9 @@ u32 JTAGAdapter_Wendrak::ReadPhy(u32, u32 reg, u16 *value)
     return status;
 }
 
+// The command takes its value from the data register: after a failed write
+// of it the command would put the word of the access before into the PHY
+// register, so none is given and the failure is the answer.
 u32 JTAGAdapter_Wendrak::WritePhy(u32, u32 reg, u16 value)
 {
     const u32 command = ((phyDevice << 16) & 0x1F0000) | (reg & 0xFFFF);
@@ -400,6 +403,7 @@ u32 JTAGAdapter_Wendrak::ReadPCIe(u32 offset, u32 *value)
     return PcieResult();
 }
 
+// As the PHY write: no command after a failed write of the data register.
 u32 JTAGAdapter_Wendrak::WritePCIe(u32 offset, u32 value)
 {
     if (const u32 status = WriteMac(0x11044, value))

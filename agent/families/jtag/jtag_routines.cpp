@@ -142,6 +142,10 @@ struct Path {
         const u32 result = ReadData(data);
         return !addressed || result != 0 ? 1 : 0;
     }
+    // The data goes to the register the address word named: after a failed
+    // step of the address write the chain still holds the address of the
+    // access before, so no data is written there (the failure is counted in
+    // the set's failures).
     void WriteRegister(u32 address, u32 data)
     {
         if (WriteAddress(address))

@@ -20,7 +20,7 @@ constexpr u32 kPortNumberBase = 0x1D2400, kMuxRegister = 0xB81E0, kDebugModeRegi
 constexpr u32 kLcbBusy = 0x80000000, kLcbWindowLow = 0x7E00000, kLcbWindowHigh = 0x7F00000;
 constexpr u32 kLcbLastLowAddress = 0x2AFF;
 constexpr int kLcbAttempts = 5;
-constexpr u16 kNotFound = 255;
+constexpr u16 kNotFound = portMapping::kNotFound;
 constexpr u16 kTopologyOutOfRange = 18;
 constexpr u8 kEthernetSerdes = 0x02, kPcieSerdes = 0x07;
 

@@ -253,6 +253,7 @@ private:
     OskalandWords::Key LaneKey(bool all);
     u32 ForEachLane(const std::string &lane, const std::function<u32(u16)> &operation);
     u16 SerdesBusAddress(u16 serdesNumber) const;
+    u32 SerdesNumber(const std::string &lane, u16 &number) const;
     u32 SetPattern(std::list<std::string> &words, u32 mode);
     u32 SetPolarity(std::list<std::string> &words, bool transmit);
     void ReadLinkStatus(u8 (&bytes)[32]);

@@ -128,13 +128,28 @@ u32 Adapter_Oskaland::ReadLaneWords(OskalandWords &read, const std::list<std::st
     return serdes ? 0 : ZEL_NOT_IMPLEMENTED;
 }
 
+// The SerDes number of a lane command's lane: the port's first SerDes lane
+// plus the lane. A port whose mapping found no lane of its own answers
+// 0xC86A0003: its number would read another SerDes, or the bus address 0
+// that no lane has.
+u32 Adapter_Oskaland::SerdesNumber(const std::string &lane, u16 &number) const
+{
+    const u16 first = ownPortMapping.pmdSerdesNumber;
+    if (first == portMapping::kNotFound)
+        return ZEL_NOT_IMPLEMENTED;
+    number = static_cast<u16>(first + CheckedDecimal(lane));
+    return 0;
+}
+
 u32 Adapter_Oskaland::TxGetStatus(std::list<std::string> &words, std::string &result)
 {
     OskalandWords read({LaneKey(false)});
     PhyCtrlStatus *serdes = nullptr;
     if (const u32 status = ReadLaneWords(read, words, {"L:"}, serdes))
         return status;
-    const u16 number = static_cast<u16>(ownPortMapping.pmdSerdesNumber + CheckedDecimal(read.Value("L:")));
+    u16 number = 0;
+    if (const u32 status = SerdesNumber(read.Value("L:"), number))
+        return status;
     JSONWriter w;
     bool inverted = false;
     if (serdes->GetTxInvertPolarity(SerdesBusAddress(number), inverted) != 0)
@@ -157,7 +172,9 @@ u32 Adapter_Oskaland::RxGetStatus(std::list<std::string> &words, std::string &re
     PhyCtrlStatus *serdes = nullptr;
     if (const u32 status = ReadLaneWords(read, words, {"L:"}, serdes))
         return status;
-    const u16 number = static_cast<u16>(ownPortMapping.pmdSerdesNumber + CheckedDecimal(read.Value("L:")));
+    u16 number = 0;
+    if (const u32 status = SerdesNumber(read.Value("L:"), number))
+        return status;
     const u16 address = SerdesBusAddress(number);
     // The three flag reads answer no status of their own: a flag a failed
     // read did not set stays false, as the transmit side's polarity does,
@@ -330,7 +347,9 @@ u32 Adapter_Oskaland::RxGetEye(std::list<std::string> &words, std::string &resul
     OskalandWords::Eye eye = {1000000LL, 100000000LL, 2, 64};
     if (!read.ReadEye(eye))
         return 1;
-    const u16 number = static_cast<u16>(ownPortMapping.pmdSerdesNumber + CheckedDecimal(read.Value("L:")));
+    u16 number = 0;
+    if (const u32 status = SerdesNumber(read.Value("L:"), number))
+        return status;
     if (const u32 status = serdes->RxGetEyeData(SerdesBusAddress(number), eye.minDwell, eye.maxDwell, eye.yStep,
                                                 eye.xResolution, false, true, result))
         return status;

@@ -118,6 +118,17 @@ u32 JastroBitProg::Start(const Fields &fields)
                                                     static_cast<u16>(fields[6])));
 }
 
+// A program whose named fields hold lanes. A lane past the last one is that
+// of a port without a lane of its own (255 when no mapping was found): it
+// has none to name, and no program is started for it.
+u32 JastroBitProg::StartOnLanes(const Fields &fields, std::initializer_list<size_t> lanes, bool wait)
+{
+    for (size_t field : lanes)
+        if (fields[field] > kLastLane)
+            return ZEL_NOT_IMPLEMENTED;
+    return wait ? StartAndWait(fields) : Start(fields);
+}
+
 u32 JastroBitProg::WaitForCompletion()
 {
     for (u32 i = 0; i < kWaits; i++)
@@ -135,30 +146,30 @@ u32 JastroBitProg::StartAndWait(const Fields &fields)
 
 // Fields: a1 code, a2 second lane, a3 lane or pattern, a4 lane or symbols,
 // a5 lane or mode, a6 pattern, a7 flag, speed or fixed pattern.
-u32 JastroBitProg::BERTestSingleLane() { return Start({kBerSingle, 0, Lane(), 0, 0, 0, 0}); }
+u32 JastroBitProg::BERTestSingleLane() { return StartOnLanes({kBerSingle, 0, Lane(), 0, 0, 0, 0}, {2}); }
 u32 JastroBitProg::BERTestAllLanes() { return Start({kBerAll, 0, 0, 0, 0, 0, 0}); }
-u32 JastroBitProg::BERCounterStart() { return Start({kCounterStart, 0, Lane(), 0, 0, 0, 0}); }
-u32 JastroBitProg::BERCounterStop() { return Start({kCounterStop, 0, Lane(), 0, 0, 0, 0}); }
-u32 JastroBitProg::BERCounterClear() { return Start({kCounterClear, 0, 0, 0, Lane(), 0, 0}); }
-u32 JastroBitProg::EHM12() { return Start({kEhm, 0, 0, 0, Lane(), 0, 0}); }
-u32 JastroBitProg::RestartAn(bool) { return Start({kRestartAn, 0, 0, Lane(), 0, 0, 0}); }
+u32 JastroBitProg::BERCounterStart() { return StartOnLanes({kCounterStart, 0, Lane(), 0, 0, 0, 0}, {2}); }
+u32 JastroBitProg::BERCounterStop() { return StartOnLanes({kCounterStop, 0, Lane(), 0, 0, 0, 0}, {2}); }
+u32 JastroBitProg::BERCounterClear() { return StartOnLanes({kCounterClear, 0, 0, 0, Lane(), 0, 0}, {4}); }
+u32 JastroBitProg::EHM12() { return StartOnLanes({kEhm, 0, 0, 0, Lane(), 0, 0}, {4}); }
+u32 JastroBitProg::RestartAn(bool) { return StartOnLanes({kRestartAn, 0, 0, Lane(), 0, 0, 0}, {3}); }
 
 u32 JastroBitProg::SetTxEnable(u16 port, bool enable)
 {
     u16 lane = 0;
     if (GetTxPort(std::to_string(port), &lane))
         return 1;
-    return StartAndWait({kTxEnable, 0, 0, lane, 0, 0, enable});
+    return StartOnLanes({kTxEnable, 0, 0, lane, 0, 0, enable}, {3}, true);
 }
 
 u32 JastroBitProg::SetRxToTxLoopback(u16 port, bool enable, std::string)
 {
-    return StartAndWait({kRxToTx, 0, 0, 0, LaneOfPort(port), 0, enable});
+    return StartOnLanes({kRxToTx, 0, 0, 0, LaneOfPort(port), 0, enable}, {4}, true);
 }
 
 u32 JastroBitProg::SetTxToRxLoopback(u16 port, bool enable)
 {
-    return StartAndWait({kTxToRx, 0, 0, LaneOfPort(port), 0, 0, enable});
+    return StartOnLanes({kTxToRx, 0, 0, LaneOfPort(port), 0, 0, enable}, {3}, true);
 }
 
 u32 JastroBitProg::SetRxPRBSConfig(std::string pattern, bool enable)
@@ -166,7 +177,7 @@ u32 JastroBitProg::SetRxPRBSConfig(std::string pattern, bool enable)
     u16 code = 0;
     if (GetDFXPattern(pattern, &code) || code > 15)
         return 1;
-    return Start({kRxPrbs, 0, code, 0, Lane(), 0, enable});
+    return StartOnLanes({kRxPrbs, 0, code, 0, Lane(), 0, enable}, {4});
 }
 
 u32 JastroBitProg::SetTxPRBSConfig(std::string pattern, std::string port, bool enable)
@@ -176,7 +187,9 @@ u32 JastroBitProg::SetTxPRBSConfig(std::string pattern, std::string port, bool e
     if (GetDFXPattern(pattern, &code))
         return 1;
     if (code < 16)
-        return StartAndWait({kTxPrbs, 0, code, lane, 0, 0, enable});
+        return StartOnLanes({kTxPrbs, 0, code, lane, 0, 0, enable}, {3}, true);
+    if (lane > kLastLane)
+        return ZEL_NOT_IMPLEMENTED;
     if (const u32 status = StartAndWait({kTxPrbs, 0, 0, lane, 0, 0, enable}))
         return status;
     if (!enable)
@@ -201,15 +214,21 @@ u32 JastroBitProg::BitErrorRate(std::string type, std::string port, std::string 
     ExtractStatus(&word);
     if (GetStatusOfExecution(&word) == 1)
         return kRefused;
-    return Start({typeCode, txLane, lane, symbolCode, modeCode, patternCode, speedCode});
+    return StartOnLanes({typeCode, txLane, lane, symbolCode, modeCode, patternCode, speedCode}, {1, 2});
 }
 
-u32 JastroBitProg::RxSaveLinkState(u16 port) { return Start({kSaveLink, 0, 0, LaneOfPort(port), Lane(), 0, 0}); }
+u32 JastroBitProg::RxSaveLinkState(u16 port)
+{
+    return StartOnLanes({kSaveLink, 0, 0, LaneOfPort(port), Lane(), 0, 0}, {3, 4});
+}
 u32 JastroBitProg::RxRestoreLinkState(u16 port)
 {
-    return Start({kRestoreLink, 0, 0, LaneOfPort(port), Lane(), 0, 0});
+    return StartOnLanes({kRestoreLink, 0, 0, LaneOfPort(port), Lane(), 0, 0}, {3, 4});
 }
-u32 JastroBitProg::TxEnableORDisable(bool enable) { return Start({kTxEnable, 0, 0, Lane(), 0, 0, enable}); }
+u32 JastroBitProg::TxEnableORDisable(bool enable)
+{
+    return StartOnLanes({kTxEnable, 0, 0, Lane(), 0, 0, enable}, {3});
+}
 
 u32 JastroBitProg::GetEHMResult(bool *pass, s32 *margin)
 {

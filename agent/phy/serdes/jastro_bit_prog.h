@@ -8,6 +8,8 @@
 #define AGENT_PHY_JASTRO_BIT_PROG_H
 
 #include <array>
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 
 #include "zel_types.h"
@@ -93,6 +95,7 @@ private:
     u32 Start(const Fields &fields);
     // Starts it and runs the completion wait.
     u32 StartAndWait(const Fields &fields);
+    u32 StartOnLanes(const Fields &fields, std::initializer_list<size_t> lanes, bool wait = false);
     u32 WaitForCompletion();
 
     CAdapter *adapter_;

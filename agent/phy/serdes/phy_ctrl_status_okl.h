@@ -115,8 +115,9 @@ private:
     // The descriptor, with a fresh buffer holding the command word (and the
     // pattern words), sent; the descriptor then holds the completion.
     Sent Send(Descriptor &descriptor, u32 code, u32 physicalLane, u32 data, const std::array<u32, 3> &extra = {});
-    // The physical lane of a port lane, or false when the lane is out of range.
-    bool PhysicalLane(u16 lane, u32 *physical);
+    // The physical lane of a port lane: 0, 1 when the lane is out of range,
+    // 0xC86A0003 when the port has no SerDes lane of its own.
+    u32 PhysicalLane(u16 lane, u32 *physical);
     // The set commands whose answer must repeat the code.
     u32 Acknowledged(u16 lane, u32 code, u32 data, u32 expected);
     u32 SignedReadBack(u32 code, u16 physicalLane, u32 data, s32 &value);

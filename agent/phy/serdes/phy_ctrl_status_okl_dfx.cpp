@@ -88,20 +88,26 @@ PhyCtrlStatusOKL::Sent PhyCtrlStatusOKL::Send(Descriptor &descriptor, u32 code, 
     return {status, Get32(buffer.data())};
 }
 
-bool PhyCtrlStatusOKL::PhysicalLane(u16 lane, u32 *physical)
+// 1 for a lane past the port's line-side lane count (as the family's port
+// mapping sets it). A port whose mapping found no SerDes lane of its own
+// has no lane to address: its number would be cut to the command's four
+// lane bits and name another lane, so nothing is sent.
+u32 PhyCtrlStatusOKL::PhysicalLane(u16 lane, u32 *physical)
 {
-    // The port's line-side lane count, as the family's port mapping sets it.
     if (lane >= adapter_->lanesPrimaryPhyLine)
-        return false;
-    *physical = (lane + adapter_->ownPortMapping.pmdSerdesNumber) & 0xFFFF;
-    return true;
+        return 1;
+    const u16 first = adapter_->ownPortMapping.pmdSerdesNumber;
+    if (first == portMapping::kNotFound)
+        return ZEL_NOT_IMPLEMENTED;
+    *physical = (lane + first) & 0xFFFF;
+    return 0;
 }
 
 u32 PhyCtrlStatusOKL::Acknowledged(u16 lane, u32 code, u32 data, u32 expected)
 {
     u32 physical = 0;
-    if (!PhysicalLane(lane, &physical))
-        return 1;
+    if (const u32 status = PhysicalLane(lane, &physical))
+        return status;
     const Sent sent = Command(code, physical, data);
     return sent.status == 0 && sent.answer == expected ? 0 : 1;
 }
@@ -109,8 +115,8 @@ u32 PhyCtrlStatusOKL::Acknowledged(u16 lane, u32 code, u32 data, u32 expected)
 u32 PhyCtrlStatusOKL::SetDfxEnableTXSerdes(u16 lane, bool enable)
 {
     u32 physical = 0;
-    if (!PhysicalLane(lane, &physical))
-        return 1;
+    if (const u32 status = PhysicalLane(lane, &physical))
+        return status;
     OrvuPrintText("Pattern on serdes lane: %d\r\n", static_cast<int>(physical));
     const Sent sent = Command(kTxEnable, physical, enable ? 1 : 0);
     if (sent.status)
@@ -136,7 +142,9 @@ u32 PhyCtrlStatusOKL::DfxTuneReceiver(u16 lane, u32 mode) { return Acknowledged(
 u32 PhyCtrlStatusOKL::SetDfxRxLoopback(u16 lane, std::string kind, bool enable)
 {
     u32 physical = 0;
-    if (!PhysicalLane(lane, &physical) || kind != "EXTERNAL")
+    if (const u32 status = PhysicalLane(lane, &physical))
+        return status;
+    if (kind != "EXTERNAL")
         return 1;
     return Acknowledged(lane, kLoopback, enable ? 1 : 0, kLoopback);
 }
@@ -152,8 +160,8 @@ u32 PhyCtrlStatusOKL::SetDfxTxffeData(u16 physicalLane, u16 word)
 u32 PhyCtrlStatusOKL::SetDfxTxffeValues(u16 lane, TXFFE_COEF coefficients)
 {
     u32 physical = 0;
-    if (!PhysicalLane(lane, &physical))
-        return 1;
+    if (const u32 status = PhysicalLane(lane, &physical))
+        return status;
     const s16 taps[4] = {coefficients.pre, coefficients.main, coefficients.post, coefficients.extra1};
     const int count = adapter_->deviceId <= okl_dfx::kFourthTapDeviceIdLimit ? 4 : 3;
     u32 status = 0;
@@ -166,8 +174,8 @@ u32 PhyCtrlStatusOKL::SetDfxTxffeValues(u16 lane, TXFFE_COEF coefficients)
 u32 PhyCtrlStatusOKL::SetDfxPattern(u16 lane, std::string pattern, u32)
 {
     u32 physical = 0;
-    if (!PhysicalLane(lane, &physical))
-        return 1;
+    if (const u32 status = PhysicalLane(lane, &physical))
+        return status;
     for (const Pattern &p : kPatterns)
         if (pattern == p.name)
             return Command(kPattern, physical, p.code, p.words).status;
@@ -177,8 +185,8 @@ u32 PhyCtrlStatusOKL::SetDfxPattern(u16 lane, std::string pattern, u32)
 u32 PhyCtrlStatusOKL::GetDfxErrorCounters(u16 lane, bool clear, u32 &count)
 {
     u32 physical = 0;
-    if (!PhysicalLane(lane, &physical))
-        return 1;
+    if (const u32 status = PhysicalLane(lane, &physical))
+        return status;
     const Sent sent = Command(kErrorCount, physical, clear ? 1 : 0);
     if (sent.status == 0)
         count = sent.answer;

@@ -102,6 +102,43 @@ TEST(CommandChecks, StrictHexReadsWholeThirtyTwoBitTexts)
     }
 }
 
+// The lenient readers stop at the first character that is not a digit and
+// read no digits as 0; a number past 32 bits reads as all ones rather than
+// its low 32 bits, which would name another slot or register (ADD
+// 4294967297 added adapter 1, WMAC 100000004 wrote register 4).
+TEST(CommandChecks, LenientNumbersPastThirtyTwoBitsReadAsAllOnes)
+{
+    struct Case {
+        const char *text;
+        u32 hex, decimal;
+    } const cases[] = {
+        {"12Z", 0x12, 12},
+        {"  0x1F", 0x1F, 0},
+        {"", 0, 0},
+        {"FFFFFFFF", 0xFFFFFFFF, 0},
+        {"4294967295", 0xFFFFFFFF, 4294967295u},
+        {"4294967297", 0xFFFFFFFF, 0xFFFFFFFF},
+        {"100000004", 0xFFFFFFFF, 100000004},
+        {"99999999999999999999999", 0xFFFFFFFF, 0xFFFFFFFF},
+        {"-1", 0xFFFFFFFF, 0xFFFFFFFF},
+        {"-5", 0xFFFFFFFB, 0xFFFFFFFB},
+        {"-2147483648", 0xFFFFFFFF, 0x80000000},
+        {"-4294967295", 0xFFFFFFFF, 0xFFFFFFFF},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(LenientHex(c.text), c.hex) << c.text;
+        EXPECT_EQ(LenientDecimal(c.text), c.decimal) << c.text;
+    }
+    EXPECT_EQ(LenientHex(nullptr), 0u);
+}
+
+TEST_F(CommandChecksTest, AnAdapterNumberPastThirtyTwoBitsNamesNoDevice)
+{
+    Run("ADD 4294967297");
+    EXPECT_EQ(Take(), "Error: Adapter is not in Device List.\r\n");
+    EXPECT_EQ(adapterList->activeNode, nullptr) << "adapter 1 was not added";
+}
+
 TEST_F(CommandChecksTest, ReportsFirstBadWordAndStatusText)
 {
     EXPECT_FALSE(IsParamListValid({"A", "B"}, {"A", "C", "D"}));

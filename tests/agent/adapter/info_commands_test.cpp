@@ -94,6 +94,14 @@ TEST_F(InfoCommandsTest, InfoListModesAndLimits)
     EXPECT_TRUE(Has(Run("INFOLIST:99"), "Error: Adapter is not in Device List.\r\n"));
 }
 
+// A slot whose number goes past 32 bits names no device: cut to its low
+// bits it passed the device-list check as slot 1 and then printed nothing.
+TEST_F(InfoCommandsTest, InfoListSlotPastThirtyTwoBitsIsNotInTheDeviceList)
+{
+    for (const char *slot : {"4294967297", "-4294967295", "99999999999999999999"})
+        EXPECT_EQ(Run(std::string("INFOLIST:") + slot), "Error: Adapter is not in Device List.\r\n") << slot;
+}
+
 TEST_F(InfoCommandsTest, ChannelAndDebugInfoWordLimits)
 {
     EXPECT_FALSE(Has(Run("IOSTATUS" + Words(4, "TCP")), "Error"));

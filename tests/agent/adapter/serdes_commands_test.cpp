@@ -99,6 +99,9 @@ TEST_F(SerdesCommandTest, HssLanesCoefficientsCapacitorAndFifo)
     EXPECT_EQ(hss_.lastSetting.ieeeTest, 68u);
     EXPECT_EQ(hss_.lastSetting.pattern, 6u);
     EXPECT_EQ(hss_.lastSetting.userPattern, (std::list<u32>{0x1F, 0}));
+    // A word past 32 bits is no other word cut to its low bits.
+    EXPECT_EQ(Run("HSS PATTERN:FIFO:100000001:1F"), "");
+    EXPECT_EQ(hss_.lastSetting.userPattern, (std::list<u32>{0xFFFFFFFF, 0x1F}));
 }
 
 // Bad words print their texts and the command goes on with the next word;

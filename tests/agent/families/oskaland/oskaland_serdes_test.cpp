@@ -38,6 +38,22 @@ protected:
         return words;
     }
     Adapter_Oskaland *adapter_ = nullptr;
+
+    // The lane commands as calls on the adapter; a result text goes to text_.
+    using LaneCommand = std::function<u32(Adapter_Oskaland &, Words &)>;
+    std::string text_;
+    const LaneCommand txStatus_ = [this](Adapter_Oskaland &a, Words &w) { return a.TxGetStatus(w, text_); };
+    const LaneCommand rxStatus_ = [this](Adapter_Oskaland &a, Words &w) { return a.RxGetStatus(w, text_); };
+    const LaneCommand pattern_ = [this](Adapter_Oskaland &a, Words &w) { return a.TxSetPattern(w, text_); };
+    const LaneCommand eye_ = [this](Adapter_Oskaland &a, Words &w) { return a.RxGetEye(w, text_); };
+    const LaneCommand errors_ = [this](Adapter_Oskaland &a, Words &w) { return a.GetRxErrorCount(w, text_); };
+    const LaneCommand temperature_ = [this](Adapter_Oskaland &a, Words &w) { return a.GetSystemTemperature(w, text_); };
+    const LaneCommand clear_ = [](Adapter_Oskaland &a, Words &w) { return a.RxClearErrorCount(w); };
+    const LaneCommand force_ = [](Adapter_Oskaland &a, Words &w) { return a.SetTxffeForce(w); };
+    const LaneCommand enable_ = [](Adapter_Oskaland &a, Words &w) { return a.TxEnableSerdes(w); };
+    const LaneCommand polarity_ = [](Adapter_Oskaland &a, Words &w) { return a.SetTxInvertPolarity(w); };
+    const LaneCommand rxPolarity_ = [](Adapter_Oskaland &a, Words &w) { return a.SetRxInvertPolarity(w); };
+    const LaneCommand inject_ = [](Adapter_Oskaland &a, Words &w) { return a.InjectErrorsOnTxPath(w); };
 };
 
 TEST_F(OskalandSerdes, TransmitStatusReadsTheMappedSerdesAndShowsAFailedTap)
@@ -111,20 +127,12 @@ TEST_F(OskalandSerdes, ReceiveStatusShowsAFlagItCouldNotReadAsOff)
 // as lane 1 (one rule for every keyword word, the same as "L:1:2").
 TEST_F(OskalandSerdes, RefusedWordsSendNothing)
 {
-    using Run = std::function<u32(Adapter_Oskaland &, Words &)>;
-    std::string text;
-    const Run txStatus = [&](Adapter_Oskaland &a, Words &w) { return a.TxGetStatus(w, text); };
-    const Run rxStatus = [&](Adapter_Oskaland &a, Words &w) { return a.RxGetStatus(w, text); };
-    const Run pattern = [&](Adapter_Oskaland &a, Words &w) { return a.TxSetPattern(w, text); };
-    const Run force = [](Adapter_Oskaland &a, Words &w) { return a.SetTxffeForce(w); };
-    const Run enable = [](Adapter_Oskaland &a, Words &w) { return a.TxEnableSerdes(w); };
-    const Run polarity = [](Adapter_Oskaland &a, Words &w) { return a.SetTxInvertPolarity(w); };
-    const Run inject = [](Adapter_Oskaland &a, Words &w) { return a.InjectErrorsOnTxPath(w); };
-    const Run eye = [&](Adapter_Oskaland &a, Words &w) { return a.RxGetEye(w, text); };
-    const Run temperature = [&](Adapter_Oskaland &a, Words &w) { return a.GetSystemTemperature(w, text); };
+    std::string &text = text_;
+    const LaneCommand &txStatus = txStatus_, &rxStatus = rxStatus_, &pattern = pattern_, &force = force_, &enable = enable_,
+              &polarity = polarity_, &inject = inject_, &eye = eye_, &temperature = temperature_;
     const struct {
         const char *name;
-        const Run *run;
+        const LaneCommand *run;
         Words words;
     } cases[] = {
         {"no words", &txStatus, {}},
@@ -160,6 +168,50 @@ TEST_F(OskalandSerdes, RefusedWordsSendNothing)
         EXPECT_EQ(text, "untouched") << c.name;
         EXPECT_TRUE(Received().empty()) << c.name;
         Peer().received.clear();
+    }
+}
+
+// A port whose port-number register could not be read at start-up has no
+// SerDes lane of its own (its first lane is 255): a lane of it, cut to the
+// firmware command's four lane bits, would name lane 15, and its bus address
+// would be 0, no lane's. Every lane command answers not implemented and
+// nothing reaches the firmware or the SerDes bus; a word error is still 1.
+TEST_F(OskalandSerdes, APortWithoutALaneOfItsOwnTouchesNoLane)
+{
+    using Access = zkt::sim::Faults::Access;
+    Model(0).injected_faults().FailRegisters(0, 0x1D2400, 0x1D2403, Access::Read, 1);
+    ASSERT_EQ(adapter_->GetPortNumberMappingByPF(0), 0u);
+    ASSERT_EQ(adapter_->ownPortMapping.pmdSerdesNumber, 255u);
+    ASSERT_GT(adapter_->lanesPrimaryPhyLine, 0u) << "the lane count still follows the cage";
+    const struct {
+        const char *name;
+        const LaneCommand *run;
+        Words words;
+        u32 status;
+    } cases[] = {
+        {"TX GET-STATUS", &txStatus_, {"L:0"}, 0xC86A0003},
+        {"RX GET-STATUS", &rxStatus_, {"L:0"}, 0xC86A0003},
+        {"RX GET-EYE", &eye_, {"L:0"}, 0xC86A0003},
+        {"TX SET-PATTERN", &pattern_, {"L:ALL", "SPD:10G", "PAT:PRBS7"}, 0xC86A0003},
+        {"RX GET-ERROR-COUNT", &errors_, {"L:0"}, 0xC86A0003},
+        {"RX CLEAR-ERROR-COUNT", &clear_, {"L:ALL"}, 0xC86A0003},
+        {"SET-TXFFE-FORCE", &force_, {"L:0", "CM1:-2", "C0:10", "C1:8", "CM2:0"}, 0xC86A0003},
+        {"TX ENABLE-SERDES", &enable_, {"L:0", "EN:TRUE"}, 0xC86A0003},
+        {"RX INVERT-POLARITY", &rxPolarity_, {"L:ALL", "EN:TRUE"}, 0xC86A0003},
+        {"TX INJECT-ERRORS", &inject_, {"L:0", "C:3"}, 0xC86A0003},
+        {"a lane past the lane count", &txStatus_, {"L:4"}, 1},
+    };
+    sim::SbusChipModel &chip = Model(0).serdes().ethernet();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Words words = c.words;
+        text_.clear();
+        Peer().received.clear();
+        chip.ClearAccesses();
+        EXPECT_EQ((*c.run)(*adapter_, words), c.status);
+        EXPECT_TRUE(text_.empty()) << text_;
+        EXPECT_TRUE(Received().empty()) << "no firmware command";
+        EXPECT_TRUE(chip.Accesses().empty()) << "no SerDes bus access";
     }
 }
 

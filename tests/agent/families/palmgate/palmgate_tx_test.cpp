@@ -260,6 +260,23 @@ TEST_F(PalmgateTxUnmapped, FourWordsThenNotImplemented)
     EXPECT_EQ(out.find("SYMBOL-COUNT"), std::string::npos) << out;
 }
 
+// The firmware programs of the link commands name the port's lane too: the
+// time to link after a PHY reset and the restart with its time to link have
+// no lane to name either and answer the same, not a word error, and no
+// program is started.
+TEST_F(PalmgateTxUnmapped, LinkProgramsOnTheLaneAnswerNotImplemented)
+{
+    Boards(PalmgateBoard(0, {"mac-port-fail yes", "port-module 0:20:0x1A"}));
+    Adapter_PalmgateNS *unmapped = Add(1);
+    ASSERT_NE(unmapped, nullptr);
+    Words ttl = {"LD:PHY-RESET"}, restart = {"TTL:TRUE"};
+    std::string out;
+    EXPECT_EQ(unmapped->LinkGetTTL(ttl, out), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(unmapped->RestartLink(restart, out), ZEL_NOT_IMPLEMENTED);
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_TRUE(Model(0).jastro().Programs().empty());
+}
+
 TEST_F(PalmgateTx, TransmitEnable)
 {
     struct Case {

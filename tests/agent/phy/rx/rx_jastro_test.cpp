@@ -80,9 +80,10 @@ TEST_F(RxJastroTest, EyeRunWaitsAndFailures)
     EXPECT_EQ(ElapsedMs(start), 5 * 750u + 750u);
     EXPECT_EQ(Text("RX-EYE-CTRL-EHM"), JSONWriter().GetJsonString());
 
-    // A refused start (lane 8 does not fit) answers its status, empty object.
+    // A refused start answers its status, empty object: lane 8, past the
+    // last, is that of a port without a lane of its own.
     adapter_.lane = 8;
-    EXPECT_EQ(eye_.runEhm(nullptr), 1u);
+    EXPECT_EQ(eye_.runEhm(nullptr), 0xC86A0003u);
     EXPECT_EQ(Text("RX-EYE-CTRL-EHM"), JSONWriter().GetJsonString());
 
     // The current PHY without test programs.

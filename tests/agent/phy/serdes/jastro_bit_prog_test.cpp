@@ -187,16 +187,16 @@ TEST_F(JastroBitProgTest, BitErrorTestRefusals)
 }
 
 // A value wider than its field would spill toward the start bit and start
-// another program; such a start answers 1 before anything is written.
+// another program; such a start answers 1 before anything is written. (A
+// lane past the last is no lane of the port's, answered below.)
 TEST_F(JastroBitProgTest, WideFieldIsRefusedBeforeAnyWrite)
 {
-    for (u32 lane : {8u, 0xFFFFFFFFu}) {
-        adapter_.lane = lane;
-        EXPECT_EQ(prog_.BERCounterStart(), 1u) << lane;
-        EXPECT_EQ(prog_.SetTxToRxLoopback(0, true), 1u) << lane;
-        EXPECT_EQ(prog_.EHM12(), 1u) << lane;
-    }
-    EXPECT_TRUE(adapter_.firmware.Log().empty());
+    // The speed code 9 of "100G" and the symbol code 10 of 2^40 in their
+    // three bits.
+    EXPECT_EQ(prog_.BitErrorRate("EXT", "2", "2POWER20", "1E-6", "PRBS9", "100G", false), 1u);
+    EXPECT_EQ(prog_.BitErrorRate("EXT", "2", "2POWER40", "1E-6", "PRBS9", "25GS", false), 1u);
+    for (const auto &access : adapter_.firmware.Log())
+        EXPECT_FALSE(access.write) << std::hex << access.address;
     adapter_.lane = 7;
     EXPECT_EQ(prog_.BERCounterStart(), 0u);
 }
@@ -220,6 +220,44 @@ TEST_F(JastroBitProgTest, NoLaneOfItsOwnReadsNoCounter)
         EXPECT_EQ(first | second | symbols | errors | ttl, 0u);
         EXPECT_TRUE(adapter_.firmware.Log().empty());
     }
+}
+
+// Nor does it have a lane to name in a program word: every program on the
+// port's lane (or on a port's, which this family answers with the same
+// lane) answers not implemented and starts nothing, where the lane did not
+// fit its field and the program was refused as a word error. A program on
+// no lane still runs.
+TEST_F(JastroBitProgTest, NoLaneOfItsOwnStartsNoProgramOnALane)
+{
+    const std::pair<const char *, std::function<u32()>> programs[] = {
+        {"ber-single", [&] { return prog_.BERTestSingleLane(); }},
+        {"counter-start", [&] { return prog_.BERCounterStart(); }},
+        {"counter-stop", [&] { return prog_.BERCounterStop(); }},
+        {"counter-clear", [&] { return prog_.BERCounterClear(); }},
+        {"ehm", [&] { return prog_.EHM12(); }},
+        {"restart-an", [&] { return prog_.RestartAn(true); }},
+        {"tx-enable", [&] { return prog_.SetTxEnable(2, true); }},
+        {"rx-to-tx", [&] { return prog_.SetRxToTxLoopback(2, true, "ignored"); }},
+        {"tx-to-rx", [&] { return prog_.SetTxToRxLoopback(2, true); }},
+        {"rx-prbs23", [&] { return prog_.SetRxPRBSConfig("PRBS23", true); }},
+        {"tx-prbs11", [&] { return prog_.SetTxPRBSConfig("PRBS11", "2", true); }},
+        {"tx-square8", [&] { return prog_.SetTxPRBSConfig("SQUARE8", "2", true); }},
+        {"ber-ext", [&] { return prog_.BitErrorRate("EXT", "2", "2POWER20", "1E-6", "PRBS9", "25GS", false); }},
+        {"save-link", [&] { return prog_.RxSaveLinkState(2); }},
+        {"restore-link", [&] { return prog_.RxRestoreLinkState(2); }},
+        {"tx-disable", [&] { return prog_.TxEnableORDisable(false); }},
+    };
+    for (u32 lane : {8u, 255u}) {
+        adapter_.lane = lane;
+        for (const auto &[name, run] : programs) {
+            SCOPED_TRACE(std::string(name) + ", lane " + std::to_string(lane));
+            const size_t before = Programs().size();
+            EXPECT_EQ(run(), 0xC86A0003u);
+            EXPECT_EQ(Programs().size(), before) << "no program started";
+        }
+    }
+    EXPECT_EQ(prog_.SetRxPRBSConfig("PRBS5", true), 1u) << "a word error is still one";
+    EXPECT_EQ(prog_.BERTestAllLanes(), 0u);
 }
 
 TEST_F(JastroBitProgTest, CompletionCheckAndWaitOnTheVirtualClock)
