@@ -408,6 +408,49 @@ TEST_F(Kzq7xOpen, InterruptsCrowHollowAndEmptySlots)
     EXPECT_EQ(adapter().Functions.Slot[223], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelKzq7xInitAdapterFunctions));
 }
 
+// The control bytes these calls set bits of are written back over the byte
+// read: one that could not be read is left as it is (the other bits are not
+// known), and a call with a status answers the failed read.
+TEST_F(Kzq7xOpen, AControlByteThatCannotBeReadIsNotWrittenBack)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr STATUS_CODE kAnswersTheRead = 0xFFFFFFFFu; // marker: the failed read's status
+    const struct {
+        const char *what;
+        u8 device;
+        u32 reg;
+        u8 preset;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+        STATUS_CODE expected;
+    } cases[] = {
+        {"interrupt unmask", 0, KZQ7X_CSR_INTERRUPT_MASK, 0x81,
+         [](ADAPTER_HANDLE h) { return _ZelKzq7xSetInterrupts(h, 1); }, ZEL_SUCCESS},
+        {"interrupt mask", 0, KZQ7X_CSR_INTERRUPT_MASK, 0x80,
+         [](ADAPTER_HANDLE h) { return _ZelKzq7xSetInterrupts(h, 0); }, ZEL_SUCCESS},
+        {"flash write enable", 0, KZQ7X_FLASH_CONTROL, 0xF2, &_ZelKzq7xEnableFlashWrite, kAnswersTheRead},
+        {"flash write disable", 0, KZQ7X_FLASH_CONTROL, 0xF1, &_ZelKzq7xDisableFlashWrite, kAnswersTheRead},
+        {"CrowHollow on", 0, KZQ7X_GENERAL_CONTROL, 0x10,
+         [](ADAPTER_HANDLE h) { _ZelKzq7xEnableCrowHollow(h); return STATUS_CODE{ZEL_SUCCESS}; }, ZEL_SUCCESS},
+        {"CrowHollow off", 0, KZQ7X_GENERAL_CONTROL, 0x14,
+         [](ADAPTER_HANDLE h) { _ZelKzq7xDisableCrowHollow(h); return STATUS_CODE{ZEL_SUCCESS}; }, ZEL_SUCCESS},
+        {"integrated PHY reset pulse", 11, KZQ7X_GENERAL_CONTROL, 0x04, &_ZelKzq7xHardwareReset, ZEL_SUCCESS},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Open(c.device), ZEL_SUCCESS);
+        zkt::sim::Faults &faults = Model(c.device).injected_faults();
+        faults.FailRegisters(0, c.reg, c.reg, Access::Read);
+        u8 unused = 0;
+        const STATUS_CODE failed_read = ZelReadMacRegister8(handle_, c.reg, &unused);
+        ASSERT_NE(failed_read, ZEL_SUCCESS);
+        Model(c.device).SetCsr(c.reg, c.preset);
+        faults.FailRegisters(0, c.reg, c.reg, Access::Read);
+        EXPECT_EQ(c.call(handle_), c.expected == kAnswersTheRead ? failed_read : c.expected);
+        EXPECT_EQ(Model(c.device).csr(c.reg), c.preset);
+        faults.Clear();
+    }
+}
+
 TEST_F(Kzq7xOpen, IdentificationTables)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

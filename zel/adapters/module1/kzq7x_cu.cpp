@@ -277,12 +277,15 @@ STATUS_CODE _ZelKzq7xHardwareReset(ADAPTER_HANDLE adapter)
     u32 phy_id = 0;
     ZelGetPhyId(adapter, &phy_id);
     if (_ZelKzq7xIsIntegratedPhyId(phy_id)) {
+        // The pulse is written over the control byte read; one that could
+        // not be read gets no pulse rather than its other bits cleared.
         u8 control = 0;
-        ZelReadMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, &control);
-        ZelWriteMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, (u8)(control | 0x08));
-        ZelDelayMilliseconds(100);
-        ZelWriteMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, (u8)(control & ~0x08u));
-        ZelDelayMilliseconds(100);
+        if (ZelReadMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, &control) == ZEL_SUCCESS) {
+            ZelWriteMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, (u8)(control | 0x08));
+            ZelDelayMilliseconds(100);
+            ZelWriteMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, (u8)(control & ~0x08u));
+            ZelDelayMilliseconds(100);
+        }
     }
     ZelMaskedDebugPrint(0x800, "Resetting the PHY\n");
     ZelWritePhyRegister16(adapter, 0, 0x9000);
