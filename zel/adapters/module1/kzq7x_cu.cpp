@@ -262,8 +262,10 @@ void _ZelKZQ75InitMdiX(ADAPTER_HANDLE handle)
     if (!adapter || adapter->RevisionId <= 14)
         return;
     u16 word3 = 0, reg28 = 0;
-    ZelReadEeprom16(handle, 3, &word3);
-    ZelReadPhyRegister16(handle, 28, &reg28);
+    // The MDI/MDI-X bit follows the EEPROM's: with either unread the PHY
+    // register is left as it is.
+    if (ZelReadEeprom16(handle, 3, &word3) != ZEL_SUCCESS || ZelReadPhyRegister16(handle, 28, &reg28) != ZEL_SUCCESS)
+        return;
     reg28 = (word3 & 0x80) ? (u16)(reg28 | 0x80) : (u16)(reg28 & ~0x80u);
     ZelWritePhyRegister16(handle, 28, reg28);
 }
