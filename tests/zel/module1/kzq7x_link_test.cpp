@@ -298,56 +298,30 @@ TEST_F(Kzq7xLink, AFailedMdiAccessIsAnsweredWithItsStatus)
 TEST_F(Kzq7xLink, APhyRegisterThatCannotBeReadIsNotWrittenBack)
 {
     using Access = zkt::sim::Faults::Access;
+    using Call = STATUS_CODE (*)(ADAPTER_HANDLE, LINK_SETTINGS *);
+    const Call forced = [](ADAPTER_HANDLE h, LINK_SETTINGS *settings) {
+        return STATUS_CODE{_ZelKzq7xForceSpeedDuplex(h, settings)};
+    };
+    const Call mdix = [](ADAPTER_HANDLE h, LINK_SETTINGS *) {
+        _ZelKZQ75InitMdiX(h);
+        return STATUS_CODE{ZEL_SUCCESS};
+    };
     const struct {
         const char *what;
         u8 device;
         u32 reg;
         u16 preset;
-        std::function<STATUS_CODE(ADAPTER_HANDLE)> call;
+        Call call;
+        LINK_SETTINGS settings;
         bool answers_the_read;
     } cases[] = {
-        {"no loopback", 0, 0, 0x5100,
-         [](ADAPTER_HANDLE h) {
-             LINK_SETTINGS settings = Settings(1, 0, 0);
-             return _ZelKzq7xSetLoopbackMode(h, &settings);
-         },
-         true},
-        {"external loopback", 0, 0, 0x0100,
-         [](ADAPTER_HANDLE h) {
-             LINK_SETTINGS settings = Settings(1, 0, 4);
-             return _ZelKzq7xSetLoopbackMode(h, &settings);
-         },
-         false},
-        {"forced speed", 0, 0, 0x1100,
-         [](ADAPTER_HANDLE h) {
-             LINK_SETTINGS settings = Settings(0, 2, 0);
-             return STATUS_CODE{_ZelKzq7xForceSpeedDuplex(h, &settings)};
-         },
-         false},
-        {"copper autonegotiation restart", 0, 0, 0x0100,
-         [](ADAPTER_HANDLE h) {
-             LINK_SETTINGS settings = Settings(1, 0, 0);
-             return _ZelKzq7xSetupCopperLink(h, &settings);
-         },
-         false},
-        {"copper advertisement", 0, 4, 0x0C01,
-         [](ADAPTER_HANDLE h) {
-             LINK_SETTINGS settings = Settings(1, 0, 0);
-             return _ZelKzq7xSetupCopperLink(h, &settings);
-         },
-         false},
-        {"fiber register 19", 6, 19, 0x1234,
-         [](ADAPTER_HANDLE h) {
-             LINK_SETTINGS settings = Settings(0, 8, 0);
-             return _ZelKzq7xSetupFiberLink(h, &settings);
-         },
-         false},
-        {"MDI/MDI-X", 11, 28, 0x1234,
-         [](ADAPTER_HANDLE h) {
-             _ZelKZQ75InitMdiX(h);
-             return STATUS_CODE{ZEL_SUCCESS};
-         },
-         false},
+        {"no loopback", 0, 0, 0x5100, &_ZelKzq7xSetLoopbackMode, Settings(1, 0, 0), true},
+        {"external loopback", 0, 0, 0x0100, &_ZelKzq7xSetLoopbackMode, Settings(1, 0, 4), false},
+        {"forced speed", 0, 0, 0x1100, forced, Settings(0, 2, 0), false},
+        {"copper autonegotiation restart", 0, 0, 0x0100, &_ZelKzq7xSetupCopperLink, Settings(1, 0, 0), false},
+        {"copper advertisement", 0, 4, 0x0C01, &_ZelKzq7xSetupCopperLink, Settings(1, 0, 0), false},
+        {"fiber register 19", 6, 19, 0x1234, &_ZelKzq7xSetupFiberLink, Settings(0, 8, 0), false},
+        {"MDI/MDI-X", 11, 28, 0x1234, mdix, Settings(0, 0, 0), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,7 +332,8 @@ TEST_F(Kzq7xLink, APhyRegisterThatCannotBeReadIsNotWrittenBack)
         const STATUS_CODE failed_read = ZelReadPhyRegister16(handle_, c.reg, &unused);
         ASSERT_NE(failed_read, ZEL_SUCCESS);
         Model(c.device).SetPhyRegister(c.reg, c.preset);
-        const STATUS_CODE status = c.call(handle_);
+        LINK_SETTINGS settings = c.settings;
+        const STATUS_CODE status = c.call(handle_, &settings);
         if (c.answers_the_read)
             EXPECT_EQ(status, failed_read);
         EXPECT_EQ(Model(c.device).phy_register(c.reg), c.preset);
