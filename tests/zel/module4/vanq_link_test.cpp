@@ -110,6 +110,23 @@ TEST_F(VanqLink, ControlLinkBitsAreNotWrittenOverAFailedRead)
     }
 }
 
+// The PHY loopback bit goes over the loopback register as read: one whose
+// data read failed (after both frames were done) is left as it is rather
+// than written with its other bits cleared.
+TEST_F(VanqLink, PhyLoopbackIsNotWrittenOverAFailedRead)
+{
+    using Access = zkt::sim::Faults::Access;
+    OpenAs(0, 4);
+    board().phys[0].Poke45(4, 0xC000, 0x1234);
+    // Each frame's done poll reads the data register once before the data.
+    Model(0).injected_faults().FailRegisters(0, 0x54, 0x57, Access::Read, 1, 2);
+    LINK_SETTINGS settings = adapter().LinkSettings;
+    settings.LoopbackMode = 2;
+    _ZelVanqSetLoopbackMode(handle(), &settings);
+    EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, 0x54), 0u);
+    EXPECT_EQ(board().phys[0].Peek45(4, 0xC000), 0x1234);
+}
+
 // Each port keeps the link value it last saw, so the two ports of a board
 // checking in turn each see their own changes only.
 TEST_F(VanqLink, LinkChangesPerPort)

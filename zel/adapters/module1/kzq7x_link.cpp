@@ -9,11 +9,13 @@
 #include <string.h>
 
 #include "kzq7x.h"
+#include "phy_modify.h"
 #include "zel_debug.h"
 #include "zel_os.h"
 #include "zel_phy_calls.h"
 
 using namespace zel::kzq7x;
+using zel::core::ModifyPhyRegister16;
 
 namespace {
 
@@ -26,18 +28,6 @@ u16 ReadPhy(ADAPTER_HANDLE adapter, u32 reg)
     u16 value = 0;
     ZelReadPhyRegister16(adapter, reg, &value);
     return value;
-}
-
-// The PHY register with the `clear` bits cleared and the `set` bits set,
-// answering the write's status; one that could not be read is not written
-// (its other bits are not known) and the read's failure is the answer.
-STATUS_CODE ModifyPhy(ADAPTER_HANDLE adapter, u32 reg, u16 clear, u16 set)
-{
-    u16 value = 0;
-    const STATUS_CODE read = ZelReadPhyRegister16(adapter, reg, &value);
-    if (read != ZEL_SUCCESS)
-        return read;
-    return ZelWritePhyRegister16(adapter, reg, (u16)((value & ~clear) | set));
 }
 
 // Register 1 read twice; the second value counts, and `read` takes that
@@ -106,8 +96,8 @@ void SetAutoNegSpeedDuplex(ADAPTER_HANDLE adapter, u32 advertised)
             ZelMaskedDebugPrint(kLink, "%s", ability.text);
         }
     }
-    ModifyPhy(adapter, 4, 0x1E0, advertisement);
-    ModifyPhy(adapter, 0, 0, 0x9000);
+    ModifyPhyRegister16(adapter, 4, 0x1E0, advertisement);
+    ModifyPhyRegister16(adapter, 0, 0, 0x9000);
 }
 
 // 0 for the valid values 0 to 3, 1 for any other.
@@ -132,7 +122,7 @@ u32 _ZelKzq7xSetAutoNegFlowControl(ADAPTER_HANDLE adapter, KZQ7X_ADAPTER_DATA *d
     default:
         break;
     }
-    ModifyPhy(adapter, 4, kPause, value != 0 ? kPause : 0);
+    ModifyPhyRegister16(adapter, 4, kPause, value != 0 ? kPause : 0);
     return value <= 3 ? 0 : 1;
 }
 
@@ -142,9 +132,9 @@ STATUS_CODE _ZelKzq7x100mbitFiberSetup(ADAPTER_HANDLE adapter)
         ZelWritePhyRegister16(adapter, 0, 0x0400);
         ZelDelayMicroseconds(100);
     }
-    ModifyPhy(adapter, 0, 0x4C00, 0);
+    ModifyPhyRegister16(adapter, 0, 0x4C00, 0);
     ZelDelayMicroseconds(100);
-    ModifyPhy(adapter, 19, 0xC0, 0x80);
+    ModifyPhyRegister16(adapter, 19, 0xC0, 0x80);
     return ZEL_SUCCESS;
 }
 
@@ -333,7 +323,7 @@ STATUS_CODE _ZelKzq7xSetupCopperLink(ADAPTER_HANDLE handle, LINK_SETTINGS *setti
     SetAutoNegSpeedDuplex(handle, use->AutoNegAdvertisedSpeedDuplex);
     if (_ZelKzq7xSetAutoNegFlowControl(handle, data, adapter->LinkSettings.AutoNegAdvertisedFlowControl) == 0) {
         // No restart written, nothing to wait for.
-        if (ModifyPhy(handle, 0, 0x4000, 0x1200) == ZEL_SUCCESS && use->WaitForAutoNeg)
+        if (ModifyPhyRegister16(handle, 0, 0x4000, 0x1200) == ZEL_SUCCESS && use->WaitForAutoNeg)
             _ZelKzq7xWaitForAutoNegToComplete(handle);
     }
     return ZEL_SUCCESS;
@@ -379,7 +369,7 @@ STATUS_CODE _ZelKzq7xSetLoopbackMode(ADAPTER_HANDLE adapter, LINK_SETTINGS *sett
         ZelMaskedDebugPrint(kLink, "_ZelKzq7xSetLoopbackMode: NONE\n");
         byte10 &= (u8)~0xC0u;
         byte19 &= (u8)~0x40u;
-        return ModifyPhy(adapter, 0, 0x4000, 0);
+        return ModifyPhyRegister16(adapter, 0, 0x4000, 0);
     case 1:
         ZelMaskedDebugPrint(kLink, "_ZelKzq7xSetLoopbackMode: MAC in config byte map\n");
         byte10 = (u8)((byte10 & ~0xC0u) | 0x40);

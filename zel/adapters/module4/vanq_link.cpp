@@ -72,7 +72,12 @@ bool PhyGood(ADAPTER_HANDLE handle, const VANQ_ADAPTER *data)
 
 void SetPhyLoopbackBit(ADAPTER_HANDLE handle, bool on)
 {
-    const u16 value = ReadPhy(handle, 4, kLoopbackRegister);
+    // A loopback register that cannot be read is not written over.
+    u16 value = 0;
+    if (ZelReadPhyRegister16Ex(handle, 4, kLoopbackRegister, &value) != ZEL_SUCCESS) {
+        ZelDelayMilliseconds(10);
+        return;
+    }
     if (on)
         ZelWritePhyRegister16Ex(handle, 4, kLoopbackRegister, (u16)(value | kLoopbackBit));
     else if (value & kLoopbackBit)
