@@ -18,11 +18,12 @@ constexpr u32 kRegisterSemaphoreReads = 2000;
 constexpr u32 kFirmwareSemaphoreAttempts = 200;
 constexpr u32 kTaken = 1;
 
-u32 Read(HW_PROGRAMMABLE *record, u32 offset)
+// A register read that reached the register: a failed one tells nothing of
+// who holds a semaphore or what the other bits of a word are.
+bool Read(HW_PROGRAMMABLE *record, u32 offset, u32 *value)
 {
-    u32 value = 0;
-    ZelReadMacRegister32(record->Back, offset, &value);
-    return value;
+    *value = 0;
+    return ZelReadMacRegister32(record->Back, offset, value) == ZEL_SUCCESS;
 }
 
 void Write(HW_PROGRAMMABLE *record, u32 offset, u32 value)
@@ -35,7 +36,8 @@ void ReleaseRegisterSemaphore(HW_PROGRAMMABLE *record)
     Write(record, YRDC_REGISTER_SEMAPHORE, 0);
 }
 
-// Writes `owner` into the owner byte of every resource 0-30 in `mask`.
+// Writes `owner` into the owner byte of every resource 0-30 in `mask`; an
+// owner word that cannot be read is not written over.
 void PutOwners(HW_PROGRAMMABLE *record, u32 mask, u8 owner)
 {
     for (u32 k = 0; k < 31; k++) {
@@ -43,7 +45,9 @@ void PutOwners(HW_PROGRAMMABLE *record, u32 mask, u8 owner)
             continue;
         const u32 offset = YRDC_FW_SEMAPHORE_OWNERS + 4 * (k / 4);
         const u32 shift = 8 * (k % 4);
-        Write(record, offset, (Read(record, offset) & ~(0xFFu << shift)) | ((u32)owner << shift));
+        u32 owners = 0;
+        if (Read(record, offset, &owners))
+            Write(record, offset, (owners & ~(0xFFu << shift)) | ((u32)owner << shift));
     }
 }
 
@@ -114,8 +118,13 @@ void yrdc_deinit_hw(HW_PROGRAMMABLE *) {}
 
 int yrdc_acquire_reg_semaphore(HW_PROGRAMMABLE *record)
 {
+    // A read that failed took nothing, and forcing a release over it would
+    // free a holder never seen: it fails the acquisition at once.
+    u32 semaphore = 0;
     for (u32 read = 0; read < kRegisterSemaphoreReads; read++) {
-        if (!(Read(record, YRDC_REGISTER_SEMAPHORE) & kTaken))
+        if (!Read(record, YRDC_REGISTER_SEMAPHORE, &semaphore))
+            return YRDC_ERR_REG_SEMAPHORE;
+        if (!(semaphore & kTaken))
             return 0;
         ZelDelayMicroseconds(5);
     }
@@ -123,7 +132,7 @@ int yrdc_acquire_reg_semaphore(HW_PROGRAMMABLE *record)
     yrdc_debug(record, kLevelError, "Failed to acquire register semaphore\n");
     ReleaseRegisterSemaphore(record);
     ZelDelayMicroseconds(50);
-    return (Read(record, YRDC_REGISTER_SEMAPHORE) & kTaken) ? YRDC_ERR_REG_SEMAPHORE : 0;
+    return Read(record, YRDC_REGISTER_SEMAPHORE, &semaphore) && !(semaphore & kTaken) ? 0 : YRDC_ERR_REG_SEMAPHORE;
 }
 
 int yrdc_acquire_fw_semaphore(HW_PROGRAMMABLE *record, u32 mask)
@@ -132,8 +141,10 @@ int yrdc_acquire_fw_semaphore(HW_PROGRAMMABLE *record, u32 mask)
     for (u32 attempt = 0; attempt < kFirmwareSemaphoreAttempts; attempt++) {
         status = yrdc_acquire_reg_semaphore(record);
         if (status == 0) {
-            const u32 taken = Read(record, YRDC_FW_SEMAPHORE_MASK);
-            if (taken & mask) {
+            // A mask that cannot be read may hold the bits: the attempt fails
+            // as for bits held, and no bit is written over it.
+            u32 taken = 0;
+            if (!Read(record, YRDC_FW_SEMAPHORE_MASK, &taken) || (taken & mask)) {
                 ReleaseRegisterSemaphore(record);
                 status = YRDC_ERR_FW_SEMAPHORE;
             } else {
@@ -154,7 +165,14 @@ int yrdc_release_fw_semaphore(HW_PROGRAMMABLE *record, u32 mask)
     const int status = yrdc_acquire_reg_semaphore(record);
     if (status)
         return status;
-    Write(record, YRDC_FW_SEMAPHORE_MASK, Read(record, YRDC_FW_SEMAPHORE_MASK) & ~mask);
+    // A mask that cannot be read is not written back: the other holders'
+    // bits would be cleared with it. Nothing is released.
+    u32 taken = 0;
+    if (!Read(record, YRDC_FW_SEMAPHORE_MASK, &taken)) {
+        ReleaseRegisterSemaphore(record);
+        return YRDC_ERR_FW_SEMAPHORE;
+    }
+    Write(record, YRDC_FW_SEMAPHORE_MASK, taken & ~mask);
     PutOwners(record, mask, 0);
     ReleaseRegisterSemaphore(record);
     return 0;
