@@ -98,6 +98,43 @@ TEST_F(Kzq7xOpen, PortWritesAnswerAWriteTheDriverFailed)
     }
 }
 
+// A port read the driver failed is the read's failure, as for the memory
+// window, not a register that reads 0.
+TEST_F(Kzq7xOpen, PortReadsAnswerAReadTheDriverFailed)
+{
+    using zkt::sim::OperationFaults;
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetIoMode(handle_, 1, 0), ZEL_SUCCESS);
+    Model(0).SetCsr(KZQ7X_GENERAL_CONTROL, 0x5A);
+    STATUS_CODE (*const reads[])(ADAPTER_HANDLE) = {
+        [](ADAPTER_HANDLE h) {
+            u32 value = 0;
+            return ZelReadMacRegister32(h, KZQ7X_GENERAL_CONTROL, &value);
+        },
+        [](ADAPTER_HANDLE h) {
+            u16 value = 0;
+            return ZelReadMacRegister16(h, KZQ7X_GENERAL_CONTROL, &value);
+        },
+        [](ADAPTER_HANDLE h) {
+            u8 value = 0;
+            return ZelReadMacRegister8(h, KZQ7X_GENERAL_CONTROL, &value);
+        },
+    };
+    for (auto read : reads) {
+        ASSERT_EQ(read(handle_), ZEL_SUCCESS);
+        OperationFaults::FailNth(1, zkt::sim::OperationKind::RegisterRead);
+        const STATUS_CODE status = read(handle_);
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        EXPECT_EQ(status, ZEL_OS_IO_FAILURE);
+    }
+    // A set bit over a port read that failed is not written.
+    OperationFaults::FailNth(1, zkt::sim::OperationKind::RegisterRead);
+    _ZelKzq7xEnableCrowHollow(handle_);
+    OperationFaults::Stop();
+    EXPECT_EQ(Model(0).csr(KZQ7X_GENERAL_CONTROL), 0x5A);
+}
+
 TEST_F(Kzq7xOpen, FlashMappingAndSize)
 {
     struct Case {

@@ -49,14 +49,17 @@ template <typename T> STATUS_CODE PortRead(ADAPTER_HANDLE handle, u32 offset, T 
         return ZEL_INVALID_PARAMETER;
     if (offset >= KZQ7X_REGISTER_WINDOW)
         return KZQ7X_INVALID_MAC_REGISTER;
+    // A port read the driver failed is the read's failure, as a failed
+    // memory read is (mapped_register.h), not a register holding 0.
     const u16 port = (u16)(adapter->IoBase + offset);
+    u8 done = 0;
     if constexpr (sizeof(T) == 4)
-        *value = ZelReadPort32(port);
+        done = ZelReadPort32Checked(port, value);
     else if constexpr (sizeof(T) == 2)
-        *value = ZelReadPort16(port);
+        done = ZelReadPort16Checked(port, value);
     else
-        *value = ZelReadPort8(port);
-    return ZEL_SUCCESS;
+        done = ZelReadPort8Checked(port, value);
+    return zel::core::MappedReadOutcome(done);
 }
 
 template <typename T> STATUS_CODE PortWrite(ADAPTER_HANDLE handle, u32 offset, T value)
