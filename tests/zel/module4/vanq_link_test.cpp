@@ -141,6 +141,19 @@ TEST_F(VanqLink, LinkChangesPerPort)
     EXPECT_EQ(ZelHasLinkChanged(handle(0)), 1);
     EXPECT_EQ(ZelHasLinkChanged(handle(0)), 0);
     EXPECT_EQ(ZelHasLinkChanged(handle(1)), 1);
+    // A status that cannot be read is no change, for the XAUI status and the
+    // PHY alike; the link value seen last stays.
+    SetLink(true);
+    for (u32 port : {0u, 1u}) {
+        SCOPED_TRACE(port);
+        ASSERT_EQ(ZelHasLinkChanged(handle(port)), 1) << "up again";
+        for (const u32 data_register : {0x54u, 0x5Cu})
+            Model(port).injected_faults().FailRegisters(0, data_register, data_register + 3,
+                                                        zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        EXPECT_EQ(ZelHasLinkChanged(handle(port)), 0);
+        Model(port).injected_faults().Clear();
+        EXPECT_EQ(ZelHasLinkChanged(handle(port)), 0) << "still up";
+    }
 }
 
 TEST_F(VanqLink, ResetLinkChecksAndStoresTheSettings)
