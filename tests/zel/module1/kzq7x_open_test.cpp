@@ -292,6 +292,22 @@ TEST_F(Kzq7xOpen, FlashPresenceByLomAndExpansionRom)
     EXPECT_TRUE(data().ExpansionRomEnabled);
     Release();
     EXPECT_EQ(Model(4).expansion_rom(), 0u);
+    // Neither over a ROM BAR nor over a flash BAR that could not be read:
+    // the ROM BAR is left as it is, and release has nothing to give back.
+    for (const u32 failed : {0x30u, 0x18u}) {
+        SCOPED_TRACE(failed);
+        ASSERT_EQ(Open(4, 0x40000000), ZEL_SUCCESS);
+        adapter().InitFlags |= KZQ7X_FLAG_PCI_COMMAND;
+        Model(4).injected_faults().FailRegisters(zkt::sim::Faults::kConfigSpace, failed, failed + 3,
+                                                 zkt::sim::Faults::Access::Read);
+        _ZelKzq7xDetectFlash(&adapter(), nullptr);
+        EXPECT_EQ(Model(4).injected_faults().RegisterFaultsLeft(zkt::sim::Faults::kConfigSpace, failed), 0u);
+        Model(4).injected_faults().Clear();
+        EXPECT_EQ(Model(4).expansion_rom(), 0u);
+        EXPECT_FALSE(data().ExpansionRomEnabled);
+        Release();
+        EXPECT_EQ(Model(4).expansion_rom(), 0u);
+    }
 }
 
 TEST_F(Kzq7xOpen, ReleaseGivesBackEveryMapping)
