@@ -334,8 +334,9 @@ TEST_F(Kzq7xLink, APhyRegisterThatCannotBeReadIsNotWrittenBack)
         Model(c.device).SetPhyRegister(c.reg, c.preset);
         LINK_SETTINGS settings = c.settings;
         const STATUS_CODE status = c.call(handle_, &settings);
-        if (c.answers_the_read)
+        if (c.answers_the_read) {
             EXPECT_EQ(status, failed_read);
+        }
         EXPECT_EQ(Model(c.device).phy_register(c.reg), c.preset);
         faults.Clear();
     }
