@@ -40,19 +40,24 @@ void FailFirstMiddleAndLast(zkt::sim::OperationKind kind, Prepare prepare, Call 
 // port and the data to base + 4 (a read takes the data from there). A port
 // write the driver failed leaves the data gone or the window on another
 // register: the access of `reg` answers that failure, for the write's offset
-// and data and the read's offset each.
+// and data and the read's offset each; so does a read whose data port read
+// the driver failed, which gives no register value.
 inline void ExpectPortWindowAnswersFailedPortWrites(ADAPTER_HANDLE handle, u32 reg)
 {
     using zkt::sim::OperationFaults;
     struct Case {
         const char *name;
-        u64 nth; // the port write that fails
+        u64 nth; // the port access that fails
         bool read;
-    } cases[] = {{"write's offset", 1, false}, {"write's data", 2, false}, {"read's offset", 1, true}};
+        zkt::sim::OperationKind kind;
+    } cases[] = {{"write's offset", 1, false, zkt::sim::OperationKind::RegisterWrite},
+                 {"write's data", 2, false, zkt::sim::OperationKind::RegisterWrite},
+                 {"read's offset", 1, true, zkt::sim::OperationKind::RegisterWrite},
+                 {"read's data", 1, true, zkt::sim::OperationKind::RegisterRead}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         u32 value = 0;
-        OperationFaults::FailNth(c.nth, zkt::sim::OperationKind::RegisterWrite);
+        OperationFaults::FailNth(c.nth, c.kind);
         const STATUS_CODE status =
             c.read ? ZelReadMacRegister32(handle, reg, &value) : ZelWriteMacRegister32(handle, reg, 0xE0E);
         OperationFaults::Stop();

@@ -132,6 +132,11 @@ ZEL_API STATUS_CODE _ZelOsInitIoPort(u32 base_port);
 ZEL_API u8 ZelReadPort8(u16 port);
 ZEL_API u16 ZelReadPort16(u16 port);
 ZEL_API u32 ZelReadPort32(u16 port);
+/* As ZelReadPort8/16/32, with the outcome the port write calls answer: 1 when
+ * the read was made, 0 when it failed (the value is then 0). */
+ZEL_API u8 ZelReadPort8Checked(u16 port, u8 *value);
+ZEL_API u8 ZelReadPort16Checked(u16 port, u16 *value);
+ZEL_API u8 ZelReadPort32Checked(u16 port, u32 *value);
 ZEL_API u8 ZelWritePort8(u16 port, u8 value);
 ZEL_API u8 ZelWritePort16(u16 port, u16 value);
 ZEL_API u8 ZelWritePort32(u16 port, u32 value);

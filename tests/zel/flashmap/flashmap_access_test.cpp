@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "flashmap_test_support.h"
+#include "sim/core/operation_faults.h"
 #include "tests/support/test_paths.h"
 #include "zel_debug.h"
 
@@ -111,6 +112,41 @@ TEST_F(FlashMapTest, IoWindowReadsAndWritesEveryWidthAndLane)
     EXPECT_EQ(ZelWriteFlash8(h, 0x302, 0x3C), ZEL_SUCCESS);
     EXPECT_EQ(flash(Port::Zv15).store().Byte(0x302), 0x3C);
     EXPECT_EQ(flash(Port::Zv15).store().Byte(0x300), 0xFF);
+}
+
+// A port access of the I/O window the driver failed is the access's failure:
+// an address not written leaves the window on another byte, a data read
+// gives no flash data and data not written never reached the flash.
+TEST_F(FlashMapTest, IoWindowAnswersAPortAccessTheDriverFailed)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    FillPattern(Port::Zv15);
+    ASSERT_EQ(Open(Port::Zv15, kFlashFlags | KZQ6X_FLAG_FLASH_PORT_IO), ZEL_SUCCESS);
+    ADAPTER_HANDLE h = handle(Port::Zv15);
+    ASSERT_EQ(ZelFlashWriteEnable(h), ZEL_SUCCESS);
+    flash(Port::Zv15).store().Erase(0x300, 4);
+    const struct {
+        const char *what;
+        OperationKind kind;
+        u32 nth;
+        bool write;
+    } cases[] = {
+        {"read's address", OperationKind::RegisterWrite, 1, false},
+        {"read's data", OperationKind::RegisterRead, 1, false},
+        {"write's address", OperationKind::RegisterWrite, 1, true},
+        {"write's data", OperationKind::RegisterWrite, 2, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        u16 word = 0x5A5A;
+        OperationFaults::FailNth(c.nth, c.kind);
+        const STATUS_CODE status = c.write ? ZelWriteFlash16(h, 0x302, 0x3C3C) : ZelReadFlash16(h, 0x204, &word);
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        EXPECT_EQ(status, ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(flash(Port::Zv15).store().Byte(0x302), 0xFF);
+    }
 }
 
 TEST_F(FlashMapTest, MacEraseWritesTheEraseBitAloneAndWaitsForBusy)

@@ -397,6 +397,23 @@ TEST_F(DriverRequests, PortsReachTheIoBar)
     EXPECT_EQ(ZelReadPort32(port + 4), 0x600DF00Du);
     EXPECT_EQ(ZelReadPort8(port + 5), 0xF0);
     EXPECT_EQ(ZelReadPort16(0x80), 0xFFFF); // nobody decodes that port
+    // The checked reads tell a read the driver failed from a port reading 0.
+    u32 word = 0x55;
+    u16 half = 0x55;
+    u8 byte = 0x55;
+    EXPECT_EQ(ZelReadPort32Checked(port + 4, &word), 1);
+    EXPECT_EQ(word, 0x600DF00Du);
+    for (const u64 function : {1u, 2u, 3u})
+        sim().driver.InjectFailure(ZEL_GROUP_OS, function, Failure::Unimplemented);
+    EXPECT_EQ(ZelReadPort32Checked(port + 4, &word), 0);
+    EXPECT_EQ(ZelReadPort16Checked(port + 4, &half), 0);
+    EXPECT_EQ(ZelReadPort8Checked(port + 5, &byte), 0);
+    EXPECT_EQ(word, 0u);
+    EXPECT_EQ(half, 0u);
+    EXPECT_EQ(byte, 0u);
+    sim().driver.ClearFailures();
+    EXPECT_EQ(ZelReadPort16Checked(port + 4, &half), 1);
+    EXPECT_EQ(half, 0xF00Du);
 }
 
 TEST_F(DriverRequests, DriverLogAndTimeRequests)

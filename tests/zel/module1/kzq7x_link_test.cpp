@@ -291,6 +291,57 @@ TEST_F(Kzq7xLink, AFailedMdiAccessIsAnsweredWithItsStatus)
     EXPECT_EQ(value, 0x0015);
 }
 
+// The link steps set bits of PHY registers over the value read: with every
+// PHY read failing (the command writes still reach the PHY) a register is
+// left as it is rather than written with its other bits cleared, and leaving
+// loopback answers the failed read.
+TEST_F(Kzq7xLink, APhyRegisterThatCannotBeReadIsNotWrittenBack)
+{
+    using Access = zkt::sim::Faults::Access;
+    using Call = STATUS_CODE (*)(ADAPTER_HANDLE, LINK_SETTINGS *);
+    const Call forced = [](ADAPTER_HANDLE h, LINK_SETTINGS *settings) {
+        return STATUS_CODE{_ZelKzq7xForceSpeedDuplex(h, settings)};
+    };
+    const Call mdix = [](ADAPTER_HANDLE h, LINK_SETTINGS *) {
+        _ZelKZQ75InitMdiX(h);
+        return STATUS_CODE{ZEL_SUCCESS};
+    };
+    const struct {
+        const char *what;
+        u8 device;
+        u32 reg;
+        u16 preset;
+        Call call;
+        LINK_SETTINGS settings;
+        bool answers_the_read;
+    } cases[] = {
+        {"no loopback", 0, 0, 0x5100, &_ZelKzq7xSetLoopbackMode, Settings(1, 0, 0), true},
+        {"external loopback", 0, 0, 0x0100, &_ZelKzq7xSetLoopbackMode, Settings(1, 0, 4), false},
+        {"forced speed", 0, 0, 0x1100, forced, Settings(0, 2, 0), false},
+        {"copper autonegotiation restart", 0, 0, 0x0100, &_ZelKzq7xSetupCopperLink, Settings(1, 0, 0), false},
+        {"copper advertisement", 0, 4, 0x0C01, &_ZelKzq7xSetupCopperLink, Settings(1, 0, 0), false},
+        {"fiber register 19", 6, 19, 0x1234, &_ZelKzq7xSetupFiberLink, Settings(0, 8, 0), false},
+        {"MDI/MDI-X", 11, 28, 0x1234, mdix, Settings(0, 0, 0), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Open(c.device), ZEL_SUCCESS);
+        zkt::sim::Faults &faults = Model(c.device).injected_faults();
+        faults.FailRegisters(0, KZQ7X_MDI_CONTROL, KZQ7X_MDI_CONTROL, Access::Read, zkt::sim::Faults::kEvery);
+        u16 unused = 0;
+        const STATUS_CODE failed_read = ZelReadPhyRegister16(handle_, c.reg, &unused);
+        ASSERT_NE(failed_read, ZEL_SUCCESS);
+        Model(c.device).SetPhyRegister(c.reg, c.preset);
+        LINK_SETTINGS settings = c.settings;
+        const STATUS_CODE status = c.call(handle_, &settings);
+        if (c.answers_the_read) {
+            EXPECT_EQ(status, failed_read);
+        }
+        EXPECT_EQ(Model(c.device).phy_register(c.reg), c.preset);
+        faults.Clear();
+    }
+}
+
 } // namespace
 
 namespace {

@@ -98,6 +98,43 @@ TEST_F(Kzq7xOpen, PortWritesAnswerAWriteTheDriverFailed)
     }
 }
 
+// A port read the driver failed is the read's failure, as for the memory
+// window, not a register that reads 0.
+TEST_F(Kzq7xOpen, PortReadsAnswerAReadTheDriverFailed)
+{
+    using zkt::sim::OperationFaults;
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetIoMode(handle_, 1, 0), ZEL_SUCCESS);
+    Model(0).SetCsr(KZQ7X_GENERAL_CONTROL, 0x5A);
+    STATUS_CODE (*const reads[])(ADAPTER_HANDLE) = {
+        [](ADAPTER_HANDLE h) {
+            u32 value = 0;
+            return ZelReadMacRegister32(h, KZQ7X_GENERAL_CONTROL, &value);
+        },
+        [](ADAPTER_HANDLE h) {
+            u16 value = 0;
+            return ZelReadMacRegister16(h, KZQ7X_GENERAL_CONTROL, &value);
+        },
+        [](ADAPTER_HANDLE h) {
+            u8 value = 0;
+            return ZelReadMacRegister8(h, KZQ7X_GENERAL_CONTROL, &value);
+        },
+    };
+    for (auto read : reads) {
+        ASSERT_EQ(read(handle_), ZEL_SUCCESS);
+        OperationFaults::FailNth(1, zkt::sim::OperationKind::RegisterRead);
+        const STATUS_CODE status = read(handle_);
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        EXPECT_EQ(status, ZEL_OS_IO_FAILURE);
+    }
+    // A set bit over a port read that failed is not written.
+    OperationFaults::FailNth(1, zkt::sim::OperationKind::RegisterRead);
+    _ZelKzq7xEnableCrowHollow(handle_);
+    OperationFaults::Stop();
+    EXPECT_EQ(Model(0).csr(KZQ7X_GENERAL_CONTROL), 0x5A);
+}
+
 TEST_F(Kzq7xOpen, FlashMappingAndSize)
 {
     struct Case {
@@ -255,6 +292,22 @@ TEST_F(Kzq7xOpen, FlashPresenceByLomAndExpansionRom)
     EXPECT_TRUE(data().ExpansionRomEnabled);
     Release();
     EXPECT_EQ(Model(4).expansion_rom(), 0u);
+    // Neither over a ROM BAR nor over a flash BAR that could not be read:
+    // the ROM BAR is left as it is, and release has nothing to give back.
+    for (const u32 failed : {0x30u, 0x18u}) {
+        SCOPED_TRACE(failed);
+        ASSERT_EQ(Open(4, 0x40000000), ZEL_SUCCESS);
+        adapter().InitFlags |= KZQ7X_FLAG_PCI_COMMAND;
+        Model(4).injected_faults().FailRegisters(zkt::sim::Faults::kConfigSpace, failed, failed + 3,
+                                                 zkt::sim::Faults::Access::Read);
+        _ZelKzq7xDetectFlash(&adapter(), nullptr);
+        EXPECT_EQ(Model(4).injected_faults().RegisterFaultsLeft(zkt::sim::Faults::kConfigSpace, failed), 0u);
+        Model(4).injected_faults().Clear();
+        EXPECT_EQ(Model(4).expansion_rom(), 0u);
+        EXPECT_FALSE(data().ExpansionRomEnabled);
+        Release();
+        EXPECT_EQ(Model(4).expansion_rom(), 0u);
+    }
 }
 
 TEST_F(Kzq7xOpen, ReleaseGivesBackEveryMapping)
@@ -406,6 +459,49 @@ TEST_F(Kzq7xOpen, InterruptsCrowHollowAndEmptySlots)
     EXPECT_EQ(adapter().Functions.Slot[195], nullptr);
     EXPECT_EQ(adapter().Functions.Slot[197], nullptr);
     EXPECT_EQ(adapter().Functions.Slot[223], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelKzq7xInitAdapterFunctions));
+}
+
+// The control bytes these calls set bits of are written back over the byte
+// read: one that could not be read is left as it is (the other bits are not
+// known), and a call with a status answers the failed read.
+TEST_F(Kzq7xOpen, AControlByteThatCannotBeReadIsNotWrittenBack)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr STATUS_CODE kAnswersTheRead = 0xFFFFFFFFu; // marker: the failed read's status
+    const struct {
+        const char *what;
+        u8 device;
+        u32 reg;
+        u8 preset;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+        STATUS_CODE expected;
+    } cases[] = {
+        {"interrupt unmask", 0, KZQ7X_CSR_INTERRUPT_MASK, 0x81,
+         [](ADAPTER_HANDLE h) { return _ZelKzq7xSetInterrupts(h, 1); }, ZEL_SUCCESS},
+        {"interrupt mask", 0, KZQ7X_CSR_INTERRUPT_MASK, 0x80,
+         [](ADAPTER_HANDLE h) { return _ZelKzq7xSetInterrupts(h, 0); }, ZEL_SUCCESS},
+        {"flash write enable", 0, KZQ7X_FLASH_CONTROL, 0xF2, &_ZelKzq7xEnableFlashWrite, kAnswersTheRead},
+        {"flash write disable", 0, KZQ7X_FLASH_CONTROL, 0xF1, &_ZelKzq7xDisableFlashWrite, kAnswersTheRead},
+        {"CrowHollow on", 0, KZQ7X_GENERAL_CONTROL, 0x10,
+         [](ADAPTER_HANDLE h) { _ZelKzq7xEnableCrowHollow(h); return STATUS_CODE{ZEL_SUCCESS}; }, ZEL_SUCCESS},
+        {"CrowHollow off", 0, KZQ7X_GENERAL_CONTROL, 0x14,
+         [](ADAPTER_HANDLE h) { _ZelKzq7xDisableCrowHollow(h); return STATUS_CODE{ZEL_SUCCESS}; }, ZEL_SUCCESS},
+        {"integrated PHY reset pulse", 11, KZQ7X_GENERAL_CONTROL, 0x04, &_ZelKzq7xHardwareReset, ZEL_SUCCESS},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Open(c.device), ZEL_SUCCESS);
+        zkt::sim::Faults &faults = Model(c.device).injected_faults();
+        faults.FailRegisters(0, c.reg, c.reg, Access::Read);
+        u8 unused = 0;
+        const STATUS_CODE failed_read = ZelReadMacRegister8(handle_, c.reg, &unused);
+        ASSERT_NE(failed_read, ZEL_SUCCESS);
+        Model(c.device).SetCsr(c.reg, c.preset);
+        faults.FailRegisters(0, c.reg, c.reg, Access::Read);
+        EXPECT_EQ(c.call(handle_), c.expected == kAnswersTheRead ? failed_read : c.expected);
+        EXPECT_EQ(Model(c.device).csr(c.reg), c.preset);
+        faults.Clear();
+    }
 }
 
 TEST_F(Kzq7xOpen, IdentificationTables)

@@ -456,8 +456,26 @@ TEST_F(Kzq7xTraffic, ReceiveRestartsTheUnitAfterRunningOutOfRfds)
     ASSERT_EQ(ZelReceiveData(handle_, buffer, &length, nullptr), ZEL_SUCCESS);
     EXPECT_EQ(length, 10u);
     EXPECT_EQ(buffer[0], 1);
+    // A unit whose status cannot be read after the command has not been seen
+    // to stop or to start: the failed read is the answer, and the unit counts
+    // as running after the stop and as not running after the start.
+    // The status word alone: the command byte beside it is read as well.
+    auto arm = [this] {
+        Model(0).injected_faults().FailRegisters(0, KZQ7X_CSR_STATUS, KZQ7X_CSR_STATUS + 1,
+                                                 zkt::sim::Faults::Access::Read);
+    };
+    arm();
+    u16 unused = 0;
+    const STATUS_CODE failed_read = ZelReadMacRegister16(handle_, KZQ7X_CSR_STATUS, &unused);
+    ASSERT_NE(failed_read, ZEL_SUCCESS);
+    arm();
+    EXPECT_EQ(ZelSetReceiveUnit(handle_, 0), failed_read);
+    EXPECT_TRUE(data().ReceiveUnitRunning);
     EXPECT_EQ(ZelSetReceiveUnit(handle_, 0), ZEL_SUCCESS);
     EXPECT_EQ(ZelSetReceiveUnit(handle_, 0), ZEL_SUCCESS);
+    EXPECT_FALSE(data().ReceiveUnitRunning);
+    arm();
+    EXPECT_EQ(ZelSetReceiveUnit(handle_, 1), failed_read);
     EXPECT_FALSE(data().ReceiveUnitRunning);
 }
 

@@ -199,14 +199,14 @@ TEST_F(Kzv5xEeprom, AWordThePartDoesNotTakeFailsTheWrite)
     EXPECT_EQ(dulm_get_ee_device_id(&hw()), kXpakDeviceId);
 }
 
-// The checksum update and the MAC address clock the words in (and the
-// update its checksum word out) through register 0x0018; a read or write of
-// it that the OS layer could not make was once answered as an updated
-// checksum or a read address. Each is now the call's failure, the first,
-// middle or last access alike; so is it for the checksum calculation, which
-// leaves the caller's value as it was (0xBAD would be answered for a value
-// it changed).
-TEST_F(Kzv5xEeprom, AFailedControlRegisterAccessFailsTheChecksumCallsAndTheAddress)
+// The word calls, the checksum update and the MAC address clock the words
+// in (and the write and the update a word out) through register 0x0018; a
+// read or write of it that the OS layer could not make was once answered as
+// a word read or written, an updated checksum or a read address. Each is now
+// the call's failure, the first, middle or last access alike; so is it for
+// the word read and the checksum calculation, which leave the caller's value
+// as it was (0xBAD would be answered for a value they changed).
+TEST_F(Kzv5xEeprom, AFailedControlRegisterAccessFailsTheWordAndChecksumCallsAndTheAddress)
 {
     using zkt::sim::OperationKind;
     struct Case {
@@ -215,6 +215,13 @@ TEST_F(Kzv5xEeprom, AFailedControlRegisterAccessFailsTheChecksumCallsAndTheAddre
         STATUS_CODE (*call)(ADAPTER_HANDLE);
     };
     const Case cases[] = {
+        {"word read", ZEL_OS_IO_FAILURE,
+         [](ADAPTER_HANDLE h) {
+             u16 word = 0x5A5A;
+             const STATUS_CODE status = ZelReadEeprom16(h, 5, &word);
+             return status != ZEL_SUCCESS && word != 0x5A5A ? (STATUS_CODE)0xBAD : status;
+         }},
+        {"word write", 0xC86A200Cu, [](ADAPTER_HANDLE h) { return ZelWriteEeprom16(h, 5, 0x1234); }},
         {"checksum update", 0xC86A200Cu, [](ADAPTER_HANDLE h) { return ZelUpdateEepromChecksum(h); }},
         {"checksum calculation", ZEL_OS_IO_FAILURE,
          [](ADAPTER_HANDLE h) {

@@ -240,15 +240,25 @@ TEST_F(Kzv5xShared, BadLinkCheckOnlyForPld40738)
 {
     OpenStarted(2);
     zkt::sim::Kzv5xModel &model = Model(2);
+    // A count that cannot be read is no sign of a bad link and leaves the
+    // last counts as the base (a 0 kept there made the next check bad).
+    constexpr u32 kNone = 0;
     struct Step {
         u32 lfc, rfc;
+        u32 failed; // the counter whose read fails, or kNone
         u8 bad;
-    } steps[] = {{250, 0, 0}, {501, 0, 1}, {100, 751, 1}, {350, 1001, 0}};
+        u32 last_lfc;
+    } steps[] = {{250, 0, kNone, 0, 250},      {501, 0, kNone, 1, 501},     {100, 751, kNone, 1, 100},
+                 {350, 1001, kNone, 0, 350},   {900, 1001, DULM_LFC, 0, 350}, {360, 1300, DULM_RFC, 0, 350},
+                 {360, 1010, kNone, 0, 360}};
     for (const Step &s : steps) {
         model.SetStatistic(DULM_LFC, s.lfc);
         model.SetStatistic(DULM_RFC, s.rfc);
+        if (s.failed != kNone)
+            model.injected_faults().FailRegisters(0, s.failed, s.failed + 3, zkt::sim::Faults::Access::Read);
         EXPECT_EQ(dulm_check_for_bad_link(&hw()), s.bad) << s.lfc << " " << s.rfc;
-        EXPECT_EQ(hw().last_lfc, s.lfc);
+        EXPECT_EQ(hw().last_lfc, s.last_lfc);
+        model.injected_faults().Clear();
     }
     OpenStarted(0);
     Model(0).SetStatistic(DULM_LFC, 100000);

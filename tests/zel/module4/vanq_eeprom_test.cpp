@@ -111,6 +111,35 @@ TEST_F(VanqEeprom, ACommandThatWasNotWrittenIsTheAnswer)
     EXPECT_EQ(word, 0x1234);
 }
 
+// A poll of the command register that could not be read would show the
+// command's bit clear, and a data register that could not be read would give
+// a word of 0: either failed read is the word command's answer, and a read
+// leaves the caller's word as it was.
+TEST_F(VanqEeprom, AWordCommandRegisterThatCannotBeReadIsTheAnswer)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    Part(Model(0)).SetWord(1000, 0x1234);
+    const struct {
+        const char *what;
+        u32 reg;
+        bool write;
+    } cases[] = {
+        {"read, command poll", VANQ_EEPROM_COMMAND, false},
+        {"read, data", VANQ_EEPROM_DATA, false},
+        {"write, command poll", VANQ_EEPROM_COMMAND, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const STATUS_CODE failed_read = zkt::test::ArmFailedRegisterRead(Model(0).injected_faults(), handle(), c.reg);
+        ASSERT_NE(failed_read, ZEL_SUCCESS);
+        u16 word = 0xBEEF;
+        EXPECT_EQ(c.write ? ZelWriteEeprom16(handle(), 1000, 0x1234) : ZelReadEeprom16(handle(), 1000, &word),
+                  failed_read);
+        EXPECT_EQ(word, 0xBEEF);
+        Model(0).injected_faults().Clear();
+    }
+}
+
 class VanqEepromStuck : public VanqHostTest {
 protected:
     std::string BoardSettings() override { return "  setting eeprom-busy-us 100000000\n"; }

@@ -110,6 +110,23 @@ TEST_F(VanqLink, ControlLinkBitsAreNotWrittenOverAFailedRead)
     }
 }
 
+// The PHY loopback bit goes over the loopback register as read: one whose
+// data read failed (after both frames were done) is left as it is rather
+// than written with its other bits cleared.
+TEST_F(VanqLink, PhyLoopbackIsNotWrittenOverAFailedRead)
+{
+    using Access = zkt::sim::Faults::Access;
+    OpenAs(0, 4);
+    board().phys[0].Poke45(4, 0xC000, 0x1234);
+    // Each frame's done poll reads the data register once before the data.
+    Model(0).injected_faults().FailRegisters(0, 0x54, 0x57, Access::Read, 1, 2);
+    LINK_SETTINGS settings = adapter().LinkSettings;
+    settings.LoopbackMode = 2;
+    _ZelVanqSetLoopbackMode(handle(), &settings);
+    EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, 0x54), 0u);
+    EXPECT_EQ(board().phys[0].Peek45(4, 0xC000), 0x1234);
+}
+
 // Each port keeps the link value it last saw, so the two ports of a board
 // checking in turn each see their own changes only.
 TEST_F(VanqLink, LinkChangesPerPort)
@@ -124,6 +141,19 @@ TEST_F(VanqLink, LinkChangesPerPort)
     EXPECT_EQ(ZelHasLinkChanged(handle(0)), 1);
     EXPECT_EQ(ZelHasLinkChanged(handle(0)), 0);
     EXPECT_EQ(ZelHasLinkChanged(handle(1)), 1);
+    // A status that cannot be read is no change, for the XAUI status and the
+    // PHY alike; the link value seen last stays.
+    SetLink(true);
+    for (u32 port : {0u, 1u}) {
+        SCOPED_TRACE(port);
+        ASSERT_EQ(ZelHasLinkChanged(handle(port)), 1) << "up again";
+        for (const u32 data_register : {0x54u, 0x5Cu})
+            Model(port).injected_faults().FailRegisters(0, data_register, data_register + 3,
+                                                        zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        EXPECT_EQ(ZelHasLinkChanged(handle(port)), 0);
+        Model(port).injected_faults().Clear();
+        EXPECT_EQ(ZelHasLinkChanged(handle(port)), 0) << "still up";
+    }
 }
 
 TEST_F(VanqLink, ResetLinkChecksAndStoresTheSettings)

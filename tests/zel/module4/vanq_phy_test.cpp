@@ -328,6 +328,56 @@ TEST_F(VanqPhyOneGig, InterfaceModeIsNotWrittenOverAFailedRead)
     EXPECT_EQ(Model(1).Indexed(0x2204), 0xFFu);
 }
 
+// The 1-gigabit steps set bits of PHY registers over the value read, and the
+// reset polls register 0: with the PHY's reads failing (the frames still
+// reach the PHY) a register is left as it is rather than written with its
+// other bits cleared, and the failed read is the answer, not a reset seen
+// done. The PHY's data comes through the first index pair on either port.
+TEST_F(VanqPhyOneGig, APhyRegisterThatCannotBeReadIsNotWrittenOver)
+{
+    using Access = zkt::sim::Faults::Access;
+    const struct {
+        const char *what;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+        std::initializer_list<u32> kept;
+    } cases[] = {
+        {"loopback off", [](ADAPTER_HANDLE h) { return _ZelVanqSet1gbPhyLoopback(h, 0); }, {0}},
+        {"reset", &_ZelVanqReset1gbPhy, {4, 9}},
+        {"set-up", &_ZelVanqInit1gbPhyFw, {4, 9}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Open(1), ZEL_SUCCESS);
+        zkt::sim::VanqPhy &phy = board().phys[1];
+        for (u32 reg : c.kept)
+            phy.Poke22(reg, (u16)(0x5A5A + reg));
+        Model(1).injected_faults().FailRegisters(0, 0x54, 0x57, Access::Read, zkt::sim::Faults::kEvery);
+        EXPECT_NE(c.call(handle(1)), ZEL_SUCCESS);
+        Model(1).injected_faults().Clear();
+        for (u32 reg : c.kept)
+            EXPECT_EQ(phy.Peek22(reg), (u16)(0x5A5A + reg)) << reg;
+        Release(1);
+    }
+}
+
+// A clause-45 read whose data read fails after both frames were done is
+// that failure, not a register value of 0.
+TEST_F(VanqPhy, AClause45DataReadThatFailsIsAnswered)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    board().phys[0].Poke45(1, 0xC300, 0x1234);
+    u16 value = 0;
+    ASSERT_EQ(ZelReadPhyRegister16Ex(handle(), 1, 0xC300, &value), ZEL_SUCCESS);
+    ASSERT_EQ(value, 0x1234);
+    // Each frame's done poll reads the data register once before the data.
+    Model(0).injected_faults().FailRegisters(0, 0x54, 0x57, Access::Read, 1, 2);
+    value = 0xBEEF;
+    EXPECT_NE(ZelReadPhyRegister16Ex(handle(), 1, 0xC300, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0xBEEF);
+    EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, 0x54), 0u);
+}
+
 class VanqPhyOneGigStuck : public VanqPhy {
 protected:
     std::string BoardSettings() override { return "  setting phy-type 2\n  setting phy-reset-stuck yes\n"; }

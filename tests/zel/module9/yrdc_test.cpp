@@ -258,6 +258,65 @@ TEST_F(YrdcTest, FirmwareSemaphoresSetTheirBitsAndOwnerBytes)
     EXPECT_EQ(Model().Register(0x888), 0x42u);
 }
 
+// The semaphores are taken and the owner bytes written over what their
+// registers hold: a read that failed shows no free semaphore and no other
+// holder's bits. A firmware attempt over an unread mask or owner word fails
+// (the next one takes the bits with the other holder's kept), and a release
+// over an unread mask clears nobody's bits.
+TEST_F(YrdcTest, ASemaphoreRegisterThatCannotBeReadIsNotWrittenOver)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    HW_PROGRAMMABLE &record = Record();
+    record.OwnerId = 0x42;
+    const struct {
+        const char *what;
+        u32 failed;
+        u32 mask_before, owners_before;
+        int (*call)(HW_PROGRAMMABLE *);
+        int status;
+        u32 mask_after, owners_after;
+    } cases[] = {
+        {"firmware mask", 0x880, 0x2, 0xF0, [](HW_PROGRAMMABLE *r) { return yrdc_acquire_fw_semaphore(r, 0x4); }, 0,
+         0x6, 0x004200F0},
+        {"owner word", 0x884, 0x2, 0xF0, [](HW_PROGRAMMABLE *r) { return yrdc_acquire_fw_semaphore(r, 0x4); }, 0, 0x6,
+         0x004200F0},
+        {"release mask", 0x880, 0x7, 0x00420042, [](HW_PROGRAMMABLE *r) { return yrdc_release_fw_semaphore(r, 0x5); },
+         YRDC_ERR_REG_SEMAPHORE, 0x7, 0x00420042},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ZelWriteMacRegister32(handle_, 0x880, c.mask_before), ZEL_SUCCESS);
+        ASSERT_EQ(ZelWriteMacRegister32(handle_, 0x884, c.owners_before), ZEL_SUCCESS);
+        const u32 forced = Model().forced_releases();
+        Model().injected_faults().FailRegisters(zkt::sim::YrdcModel::kRegisterBar, c.failed, c.failed + 3, Access::Read);
+        EXPECT_EQ(c.call(&record), c.status);
+        Model().injected_faults().Clear();
+        EXPECT_EQ(Model().Register(0x880), c.mask_after);
+        EXPECT_EQ(Model().Register(0x884), c.owners_after);
+        EXPECT_EQ(Model().forced_releases(), forced);
+        EXPECT_FALSE(Model().host_holds_semaphore());
+    }
+}
+
+// A register semaphore no read reaches shows no holder: the wait ends with
+// the semaphore's failure and nothing is forced free over it (forcing it
+// would take the semaphore from a holder never seen).
+TEST_F(YrdcTest, ARegisterSemaphoreNoReadReachesIsNotForcedFree)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    HW_PROGRAMMABLE &record = Record();
+    ASSERT_EQ(ZelWriteMacRegister32(handle_, YRDC_REGISTER_SEMAPHORE, 1), ZEL_SUCCESS); // held by another agent
+    const u32 forced = Model().forced_releases();
+    Model().injected_faults().FailRegisters(zkt::sim::YrdcModel::kRegisterBar, YRDC_REGISTER_SEMAPHORE,
+                                            YRDC_REGISTER_SEMAPHORE + 3, Access::Read, zkt::sim::Faults::kEvery);
+    EXPECT_EQ(yrdc_acquire_reg_semaphore(&record), YRDC_ERR_REG_SEMAPHORE);
+    Model().injected_faults().Clear();
+    EXPECT_EQ(Model().forced_releases(), forced);
+    EXPECT_EQ(Model().Register(YRDC_REGISTER_SEMAPHORE) & 1, 1u) << "the other agent still holds it";
+}
+
 class YrdcFirmwareHoldsTest : public YrdcTest {
 protected:
     std::string Settings() override { return "  setting firmware-holds 0x4\n"; }

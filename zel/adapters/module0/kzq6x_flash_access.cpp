@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "kzq6x_flash.h"
+#include "mapped_register.h"
 #include "public_call.h"
 #include "zel_debug.h"
 #include "zel_flash.h"
@@ -43,14 +44,17 @@ void SetFlashWrites(ADAPTER_STRUCTURE *adapter, u32 bits)
 
 // Points the I/O window's address port at a flash byte once the flash is
 // identified; an access that does not lie wholly inside the flash (one
-// ending at its last byte does) is refused before the port is touched.
-bool SelectIoFlashByte(ADAPTER_STRUCTURE *adapter, u32 offset, u32 width)
+// ending at its last byte does) is refused before the port is touched. An
+// address the driver did not write leaves the window on another byte: that
+// failure is the answer and no data moves.
+STATUS_CODE SelectIoFlashByte(ADAPTER_STRUCTURE *adapter, u32 offset, u32 width)
 {
     _ZelKzq6xMapAndIdFlash(adapter);
     if ((u64)offset + width > adapter->Flash.FlashSize)
-        return false;
-    ZelWritePort32((u16)(adapter->IoBase + kIoAddressPort), KZQ6X_FLASH_IO_WINDOW + offset);
-    return true;
+        return ZEL_INVALID_PARAMETER;
+    if (!ZelWritePort32((u16)(adapter->IoBase + kIoAddressPort), KZQ6X_FLASH_IO_WINDOW + offset))
+        return ZEL_OS_IO_FAILURE;
+    return ZEL_SUCCESS;
 }
 
 // The data port presents the dword the address falls in; a narrower access
@@ -68,16 +72,18 @@ template <typename T> STATUS_CODE IoRead(ADAPTER_HANDLE handle, u32 offset, T *v
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!value)
         return ZEL_INVALID_PARAMETER;
-    if (!SelectIoFlashByte(adapter, offset, sizeof(T)))
-        return ZEL_INVALID_PARAMETER;
+    if (const STATUS_CODE selected = SelectIoFlashByte(adapter, offset, sizeof(T)))
+        return selected;
+    // A data read the driver failed is the read's failure, not flash data.
     const u16 port = IoDataPort(adapter, offset, sizeof(T));
+    u8 done = 0;
     if constexpr (sizeof(T) == 1)
-        *value = ZelReadPort8(port);
+        done = ZelReadPort8Checked(port, value);
     else if constexpr (sizeof(T) == 2)
-        *value = ZelReadPort16(port);
+        done = ZelReadPort16Checked(port, value);
     else
-        *value = ZelReadPort32(port);
-    return ZEL_SUCCESS;
+        done = ZelReadPort32Checked(port, value);
+    return zel::core::MappedReadOutcome(done);
 }
 
 template <typename T> STATUS_CODE IoWrite(ADAPTER_HANDLE handle, u32 offset, T value, u32 line)
@@ -85,16 +91,18 @@ template <typename T> STATUS_CODE IoWrite(ADAPTER_HANDLE handle, u32 offset, T v
     ADAPTER_STRUCTURE *adapter = Checked(handle, line);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!SelectIoFlashByte(adapter, offset, sizeof(T)))
-        return ZEL_INVALID_PARAMETER;
+    if (const STATUS_CODE selected = SelectIoFlashByte(adapter, offset, sizeof(T)))
+        return selected;
+    // Data the driver did not write never reached the flash.
     const u16 port = IoDataPort(adapter, offset, sizeof(T));
+    u8 written = 0;
     if constexpr (sizeof(T) == 1)
-        ZelWritePort8(port, value);
+        written = ZelWritePort8(port, value);
     else if constexpr (sizeof(T) == 2)
-        ZelWritePort16(port, value);
+        written = ZelWritePort16(port, value);
     else
-        ZelWritePort32(port, value);
-    return ZEL_SUCCESS;
+        written = ZelWritePort32(port, value);
+    return written ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
 }
 
 // The lines idle: chip select high, data in low, clock low.

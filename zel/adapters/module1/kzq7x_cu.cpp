@@ -262,8 +262,10 @@ void _ZelKZQ75InitMdiX(ADAPTER_HANDLE handle)
     if (!adapter || adapter->RevisionId <= 14)
         return;
     u16 word3 = 0, reg28 = 0;
-    ZelReadEeprom16(handle, 3, &word3);
-    ZelReadPhyRegister16(handle, 28, &reg28);
+    // The MDI/MDI-X bit follows the EEPROM's: with either unread the PHY
+    // register is left as it is.
+    if (ZelReadEeprom16(handle, 3, &word3) != ZEL_SUCCESS || ZelReadPhyRegister16(handle, 28, &reg28) != ZEL_SUCCESS)
+        return;
     reg28 = (word3 & 0x80) ? (u16)(reg28 | 0x80) : (u16)(reg28 & ~0x80u);
     ZelWritePhyRegister16(handle, 28, reg28);
 }
@@ -277,12 +279,15 @@ STATUS_CODE _ZelKzq7xHardwareReset(ADAPTER_HANDLE adapter)
     u32 phy_id = 0;
     ZelGetPhyId(adapter, &phy_id);
     if (_ZelKzq7xIsIntegratedPhyId(phy_id)) {
+        // The pulse is written over the control byte read; one that could
+        // not be read gets no pulse rather than its other bits cleared.
         u8 control = 0;
-        ZelReadMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, &control);
-        ZelWriteMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, (u8)(control | 0x08));
-        ZelDelayMilliseconds(100);
-        ZelWriteMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, (u8)(control & ~0x08u));
-        ZelDelayMilliseconds(100);
+        if (ZelReadMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, &control) == ZEL_SUCCESS) {
+            ZelWriteMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, (u8)(control | 0x08));
+            ZelDelayMilliseconds(100);
+            ZelWriteMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, (u8)(control & ~0x08u));
+            ZelDelayMilliseconds(100);
+        }
     }
     ZelMaskedDebugPrint(0x800, "Resetting the PHY\n");
     ZelWritePhyRegister16(adapter, 0, 0x9000);

@@ -9,11 +9,13 @@
 #include <string.h>
 
 #include "kzq7x.h"
+#include "phy_modify.h"
 #include "zel_debug.h"
 #include "zel_os.h"
 #include "zel_phy_calls.h"
 
 using namespace zel::kzq7x;
+using zel::core::ModifyPhyRegister16;
 
 namespace {
 
@@ -45,11 +47,6 @@ bool IntegratedPhy(ADAPTER_HANDLE adapter)
     u32 id = 0;
     ZelGetPhyId(adapter, &id);
     return _ZelKzq7xIsIntegratedPhyId(id);
-}
-
-void SetBits(u8 *byte, u8 mask, bool set)
-{
-    *byte = set ? (u8)(*byte | mask) : (u8)(*byte & ~mask);
 }
 
 // While link debugging is on, PHY access messages are on too.
@@ -92,23 +89,22 @@ void SetAutoNegSpeedDuplex(ADAPTER_HANDLE adapter, u32 advertised)
         {4, 0x080, "_ZelKzq7xSetAutoNegSpeedDuplex Setting 100 half\n"},
         {8, 0x100, "_ZelKzq7xSetAutoNegSpeedDuplex Setting 100 full\n"},
     };
-    u16 advertisement = (u16)(ReadPhy(adapter, 4) & ~0x1E0u);
+    u16 advertisement = 0;
     for (const auto &ability : kAbilities) {
         if (advertised & ability.value) {
             advertisement |= ability.bit;
             ZelMaskedDebugPrint(kLink, "%s", ability.text);
         }
     }
-    ZelWritePhyRegister16(adapter, 4, advertisement);
-    ZelWritePhyRegister16(adapter, 0, (u16)(ReadPhy(adapter, 0) | 0x9000));
+    ModifyPhyRegister16(adapter, 4, 0x1E0, advertisement);
+    ModifyPhyRegister16(adapter, 0, 0, 0x9000);
 }
 
 // 0 for the valid values 0 to 3, 1 for any other.
 u32 _ZelKzq7xSetAutoNegFlowControl(ADAPTER_HANDLE adapter, KZQ7X_ADAPTER_DATA *data, u32 value)
 {
     u8 &byte19 = data->ConfigureMap[19];
-    u16 advertisement = ReadPhy(adapter, 4);
-    SetBits(reinterpret_cast<u8 *>(&advertisement) + 1, 0x04, value != 0);
+    constexpr u16 kPause = 0x0400;
     switch (value) {
     case 0:
         ZelMaskedDebugPrint(kLink, "Setting flow control to none\n");
@@ -126,7 +122,7 @@ u32 _ZelKzq7xSetAutoNegFlowControl(ADAPTER_HANDLE adapter, KZQ7X_ADAPTER_DATA *d
     default:
         break;
     }
-    ZelWritePhyRegister16(adapter, 4, advertisement);
+    ModifyPhyRegister16(adapter, 4, kPause, value != 0 ? kPause : 0);
     return value <= 3 ? 0 : 1;
 }
 
@@ -136,9 +132,9 @@ STATUS_CODE _ZelKzq7x100mbitFiberSetup(ADAPTER_HANDLE adapter)
         ZelWritePhyRegister16(adapter, 0, 0x0400);
         ZelDelayMicroseconds(100);
     }
-    ZelWritePhyRegister16(adapter, 0, (u16)(ReadPhy(adapter, 0) & ~0x4C00u));
+    ModifyPhyRegister16(adapter, 0, 0x4C00, 0);
     ZelDelayMicroseconds(100);
-    ZelWritePhyRegister16(adapter, 19, (u16)((ReadPhy(adapter, 19) & ~0xC0u) | 0x80));
+    ModifyPhyRegister16(adapter, 19, 0xC0, 0x80);
     return ZEL_SUCCESS;
 }
 
@@ -266,7 +262,9 @@ u8 _ZelKzq7xForceSpeedDuplex(ADAPTER_HANDLE adapter, const LINK_SETTINGS *settin
     KZQ7X_ADAPTER_DATA *data = PrivateOf(ValidAdapter(adapter));
     if (!data || !settings)
         return 0;
-    u16 control = (u16)(ReadPhy(adapter, 0) & ~0x5000u);
+    u16 control = 0;
+    const bool read = ZelReadPhyRegister16(adapter, 0, &control) == ZEL_SUCCESS;
+    control &= (u16)~0x5000u;
     u8 &byte19 = data->ConfigureMap[19];
     bool refused = false;
     switch (settings->ForcedSpeedDuplex) {
@@ -293,7 +291,9 @@ u8 _ZelKzq7xForceSpeedDuplex(ADAPTER_HANDLE adapter, const LINK_SETTINGS *settin
         refused = true;
         break;
     }
-    ZelWritePhyRegister16(adapter, 0, control);
+    // A control register that could not be read is not written over.
+    if (read)
+        ZelWritePhyRegister16(adapter, 0, control);
     ZelDelayMilliseconds(100);
     return refused ? 1 : 0;
 }
@@ -322,8 +322,8 @@ STATUS_CODE _ZelKzq7xSetupCopperLink(ADAPTER_HANDLE handle, LINK_SETTINGS *setti
     }
     SetAutoNegSpeedDuplex(handle, use->AutoNegAdvertisedSpeedDuplex);
     if (_ZelKzq7xSetAutoNegFlowControl(handle, data, adapter->LinkSettings.AutoNegAdvertisedFlowControl) == 0) {
-        ZelWritePhyRegister16(handle, 0, (u16)((ReadPhy(handle, 0) & ~0x4000u) | 0x1200));
-        if (use->WaitForAutoNeg)
+        // No restart written, nothing to wait for.
+        if (ModifyPhyRegister16(handle, 0, 0x4000, 0x1200) == ZEL_SUCCESS && use->WaitForAutoNeg)
             _ZelKzq7xWaitForAutoNegToComplete(handle);
     }
     return ZEL_SUCCESS;
@@ -369,7 +369,7 @@ STATUS_CODE _ZelKzq7xSetLoopbackMode(ADAPTER_HANDLE adapter, LINK_SETTINGS *sett
         ZelMaskedDebugPrint(kLink, "_ZelKzq7xSetLoopbackMode: NONE\n");
         byte10 &= (u8)~0xC0u;
         byte19 &= (u8)~0x40u;
-        return ZelWritePhyRegister16(adapter, 0, (u16)(ReadPhy(adapter, 0) & ~0x4000u));
+        return ModifyPhyRegister16(adapter, 0, 0x4000, 0);
     case 1:
         ZelMaskedDebugPrint(kLink, "_ZelKzq7xSetLoopbackMode: MAC in config byte map\n");
         byte10 = (u8)((byte10 & ~0xC0u) | 0x40);
@@ -383,11 +383,15 @@ STATUS_CODE _ZelKzq7xSetLoopbackMode(ADAPTER_HANDLE adapter, LINK_SETTINGS *sett
     case 4: {
         ZelMaskedDebugPrint(kLink, "_ZelKzq7xSetLoopbackMode: LOOPBACK_MODE_EXTERNAL_10_100\n");
         const bool integrated = IntegratedPhy(adapter);
-        const u16 control = ReadPhy(adapter, 0);
+        // A control register that could not be read is neither restored
+        // nor written with the restart bits over unknown others.
+        u16 control = 0;
+        const bool read = ZelReadPhyRegister16(adapter, 0, &control) == ZEL_SUCCESS;
         if (integrated) {
             _ZelKzq7xForceSpeedDuplex(adapter, settings);
-            ZelWritePhyRegister16(adapter, 0, control);
-        } else {
+            if (read)
+                ZelWritePhyRegister16(adapter, 0, control);
+        } else if (read) {
             ZelWritePhyRegister16(adapter, 0, (u16)((control & ~0x4000u) | 0x9200));
         }
         ZelDelayMilliseconds(500);

@@ -35,13 +35,16 @@ STATUS_CODE _ZelKzq7xDetectFlash(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *d
         ZelMaskedDebugPrint(kInit, "_ZelKzq7xDetectFlash - Mini PCI FLASH ROM detection\n");
         if (adapter->InitFlags & KZQ7X_FLAG_PCI_COMMAND) {
             ZelMaskedDebugPrint(kInit, "Reading PCI expansion BAR\n");
-            u32 rom = 0;
-            ZelReadPciConfig32(adapter->Location, kExpansionRomDword, &rom);
+            // The ROM BAR is enabled with the flash BAR's address only over
+            // dwords read: a ROM BAR that could not be read is no disabled
+            // one (and would be restored to a value never read), and a flash
+            // address that could not be read is none to enable it with.
+            u32 rom = 0, flash_bar = 0;
+            const bool rom_read = ZelReadPciConfig32(adapter->Location, kExpansionRomDword, &rom) == ZEL_SUCCESS;
             data->SavedExpansionRom = rom;
-            if (!(rom & 1)) {
+            if (rom_read && !(rom & 1) &&
+                ZelReadPciConfig32(adapter->Location, kFlashBarDword, &flash_bar) == ZEL_SUCCESS) {
                 data->ExpansionRomEnabled = 1;
-                u32 flash_bar = 0;
-                ZelReadPciConfig32(adapter->Location, kFlashBarDword, &flash_bar);
                 ZelMaskedDebugPrint(kInit, "Writing PCI expansion BAR\n");
                 ZelWritePciConfig32(adapter->Location, kExpansionRomDword, flash_bar | 1);
                 ZelDelayMilliseconds(100);

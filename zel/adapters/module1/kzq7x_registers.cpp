@@ -49,14 +49,17 @@ template <typename T> STATUS_CODE PortRead(ADAPTER_HANDLE handle, u32 offset, T 
         return ZEL_INVALID_PARAMETER;
     if (offset >= KZQ7X_REGISTER_WINDOW)
         return KZQ7X_INVALID_MAC_REGISTER;
+    // A port read the driver failed is the read's failure, as a failed
+    // memory read is (mapped_register.h), not a register holding 0.
     const u16 port = (u16)(adapter->IoBase + offset);
+    u8 done = 0;
     if constexpr (sizeof(T) == 4)
-        *value = ZelReadPort32(port);
+        done = ZelReadPort32Checked(port, value);
     else if constexpr (sizeof(T) == 2)
-        *value = ZelReadPort16(port);
+        done = ZelReadPort16Checked(port, value);
     else
-        *value = ZelReadPort8(port);
-    return ZEL_SUCCESS;
+        done = ZelReadPort8Checked(port, value);
+    return zel::core::MappedReadOutcome(done);
 }
 
 template <typename T> STATUS_CODE PortWrite(ADAPTER_HANDLE handle, u32 offset, T value)
@@ -85,6 +88,17 @@ u8 ReadByte(ADAPTER_HANDLE adapter, u32 offset)
     return value;
 }
 
+// A byte read back for a write of some of its bits: a read that failed
+// writes nothing, as the other bits are not known.
+bool ReadByteToModify(ADAPTER_HANDLE adapter, u32 offset, u8 *value, STATUS_CODE *status = nullptr)
+{
+    *value = 0;
+    const STATUS_CODE read = ZelReadMacRegister8(adapter, offset, value);
+    if (status)
+        *status = read;
+    return read == ZEL_SUCCESS;
+}
+
 // Waits up to 100 x 100 microseconds for the command unit to go idle.
 void WaitForIdleCommandUnit(ADAPTER_HANDLE adapter)
 {
@@ -99,7 +113,10 @@ STATUS_CODE SetFlashWriteBits(ADAPTER_HANDLE handle, u8 bits)
 {
     if (!ValidAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    const u8 control = ReadByte(handle, KZQ7X_FLASH_CONTROL);
+    u8 control = 0;
+    STATUS_CODE read = ZEL_SUCCESS;
+    if (!ReadByteToModify(handle, KZQ7X_FLASH_CONTROL, &control, &read))
+        return read;
     return ZelWriteMacRegister8(handle, KZQ7X_FLASH_CONTROL, (u8)((control & ~3u) | bits));
 }
 
@@ -136,7 +153,10 @@ STATUS_CODE _ZelKzq7xSetInterrupts(ADAPTER_HANDLE adapter, u8 enable)
 {
     if (!ValidAdapter(adapter))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    u8 mask = ReadByte(adapter, KZQ7X_CSR_INTERRUPT_MASK);
+    // The answer is 0 either way; an unread mask is left as it is.
+    u8 mask = 0;
+    if (!ReadByteToModify(adapter, KZQ7X_CSR_INTERRUPT_MASK, &mask))
+        return ZEL_SUCCESS;
     mask = enable == 1 ? (u8)(mask & ~1u) : (u8)(mask | 1u);
     ZelWriteMacRegister8(adapter, KZQ7X_CSR_INTERRUPT_MASK, mask);
     return ZEL_SUCCESS;
@@ -155,8 +175,8 @@ u8 _ZelKzq7xGetCommandUnitStatus(ADAPTER_HANDLE adapter)
 
 void _ZelKzq7xEnableCrowHollow(ADAPTER_HANDLE adapter)
 {
-    const u8 control = ReadByte(adapter, KZQ7X_GENERAL_CONTROL);
-    if (control & 0x04)
+    u8 control = 0;
+    if (!ReadByteToModify(adapter, KZQ7X_GENERAL_CONTROL, &control) || (control & 0x04))
         return;
     WaitForIdleCommandUnit(adapter);
     ZelWriteMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, (u8)(control | 0x04));
@@ -164,8 +184,8 @@ void _ZelKzq7xEnableCrowHollow(ADAPTER_HANDLE adapter)
 
 void _ZelKzq7xDisableCrowHollow(ADAPTER_HANDLE adapter)
 {
-    const u8 control = ReadByte(adapter, KZQ7X_GENERAL_CONTROL);
-    if (!(control & 0x04))
+    u8 control = 0;
+    if (!ReadByteToModify(adapter, KZQ7X_GENERAL_CONTROL, &control) || !(control & 0x04))
         return;
     WaitForIdleCommandUnit(adapter);
     ZelWriteMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, (u8)(control & ~0x04u));

@@ -451,11 +451,25 @@ STATUS_CODE _ZelKzq7xTransmitPackets(ADAPTER_HANDLE adapter, u32 queue, void *bu
     return status;
 }
 
-u8 _ZelKzq7xGetReceiveUnitStatus(ADAPTER_HANDLE adapter)
+namespace {
+
+// The receive unit status bits with the read's status: a unit whose status
+// could not be read has not been seen to start or to stop.
+STATUS_CODE ReadReceiveUnitStatus(ADAPTER_HANDLE adapter, u8 *ru)
 {
     u16 status = 0;
-    ZelReadMacRegister16(adapter, KZQ7X_CSR_STATUS, &status);
-    return (u8)(status & 0x3C);
+    const STATUS_CODE read = ZelReadMacRegister16(adapter, KZQ7X_CSR_STATUS, &status);
+    *ru = (u8)(status & 0x3C);
+    return read;
+}
+
+} // namespace
+
+u8 _ZelKzq7xGetReceiveUnitStatus(ADAPTER_HANDLE adapter)
+{
+    u8 ru = 0;
+    (void)ReadReceiveUnitStatus(adapter, &ru);
+    return ru;
 }
 
 STATUS_CODE _ZelKzq7xSetReceiveUnit(ADAPTER_HANDLE adapter, u8 enable)
@@ -469,7 +483,11 @@ STATUS_CODE _ZelKzq7xSetReceiveUnit(ADAPTER_HANDLE adapter, u8 enable)
             return KZQ7X_START_REQUIRED;
         const STATUS_CODE status = _ZelKzq7xCsrIssueCommand(adapter, KZQ7X_RU_START, data->RfdRing->Physical);
         ZelDelayMilliseconds(10);
-        const u8 ru = _ZelKzq7xGetReceiveUnitStatus(adapter);
+        u8 ru = 0;
+        if (const STATUS_CODE read = ReadReceiveUnitStatus(adapter, &ru)) {
+            data->ReceiveUnitRunning = 0;
+            return read;
+        }
         if (ru == KZQ7X_RU_READY) {
             data->ReceiveUnitRunning = 1;
             return status;
@@ -482,7 +500,10 @@ STATUS_CODE _ZelKzq7xSetReceiveUnit(ADAPTER_HANDLE adapter, u8 enable)
         ZelMaskedDebugPrint(0x800, "Stopping the receive unit\n");
         const STATUS_CODE status = _ZelKzq7xCsrIssueCommand(adapter, KZQ7X_RU_ABORT, 0);
         ZelDelayMilliseconds(10);
-        if (_ZelKzq7xGetReceiveUnitStatus(adapter) == KZQ7X_RU_READY) {
+        u8 ru = 0;
+        if (const STATUS_CODE read = ReadReceiveUnitStatus(adapter, &ru))
+            return read; // still counted as running
+        if (ru == KZQ7X_RU_READY) {
             ZelMaskedDebugPrint(0x800, "RU did not stop\n");
             return KZQ7X_START_REQUIRED;
         }

@@ -357,8 +357,12 @@ u8 dulm_check_for_bad_link(dulm_hw *hw)
 {
     if (hw->optics_type != DULM_OPTICS_PLD40738)
         return 0;
-    const u32 lfc = DulmHwRd(hw, DULM_LFC);
-    const u32 rfc = DulmHwRd(hw, DULM_RFC);
+    // Counts that could not be read are no counts: they tell nothing about
+    // the link and are not kept as the next check's base.
+    u32 lfc = 0, rfc = 0;
+    if (ZelReadMacRegister32(hw->back, DULM_LFC, &lfc) != ZEL_SUCCESS ||
+        ZelReadMacRegister32(hw->back, DULM_RFC, &rfc) != ZEL_SUCCESS)
+        return 0;
     u8 bad = 0;
     if (lfc > hw->last_lfc + kBadLinkPauses || rfc > hw->last_rfc + kBadLinkPauses) {
         ZelMaskedDebugPrint(kShared, "%s: BAD LINK! too many LFC/RFC since last check\n", __func__);

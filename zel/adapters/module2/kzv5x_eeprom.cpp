@@ -26,8 +26,15 @@ STATUS_CODE _ZelKzv5xReadEeprom16(ADAPTER_HANDLE handle, u32 index, u16 *value)
         return ZEL_INVALID_PARAMETER;
     if (index >= DULM_EEPROM_WORDS)
         return KZV5X_EEPROM_BAD_INDEX;
-    *value = dulm_read_eeprom(hw, index);
-    return ZEL_SUCCESS;
+    // The word is clocked in bit by bit: one over a control register access
+    // the OS layer could not make is no word. That failure is the answer and
+    // the caller's value stays.
+    const zel::core::RegisterAccessWatch watch;
+    const u16 word = dulm_read_eeprom(hw, index);
+    const STATUS_CODE status = watch.Checked(ZEL_SUCCESS);
+    if (status == ZEL_SUCCESS)
+        *value = word;
+    return status;
 }
 
 STATUS_CODE _ZelKzv5xWriteEeprom16(ADAPTER_HANDLE handle, u32 index, u16 value)
@@ -37,7 +44,11 @@ STATUS_CODE _ZelKzv5xWriteEeprom16(ADAPTER_HANDLE handle, u32 index, u16 value)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (index >= DULM_EEPROM_WORDS)
         return KZV5X_EEPROM_BAD_INDEX;
-    return dulm_write_eeprom(hw, index, value) ? ZEL_SUCCESS : KZV5X_EEPROM_WRITE_FAILED;
+    // A control register access the OS layer could not make leaves a word
+    // the part may never have taken, as a part that never shows ready does.
+    const zel::core::RegisterAccessWatch watch;
+    const bool ready = dulm_write_eeprom(hw, index, value);
+    return ready && watch.Checked(ZEL_SUCCESS) == ZEL_SUCCESS ? ZEL_SUCCESS : KZV5X_EEPROM_WRITE_FAILED;
 }
 
 STATUS_CODE _ZelKzv5xCalculateEepromChecksum(ADAPTER_HANDLE handle, u16 *checksum)

@@ -69,8 +69,8 @@ STATUS_CODE _ZelKzv5xReadMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32 
     // An offset the window did not take leaves it on another register.
     if (!ZelWritePort32(adapter->IoBase, offset))
         return ZEL_OS_IO_FAILURE;
-    *value = ZelReadPort32((u16)(adapter->IoBase + 4));
-    return ZEL_SUCCESS;
+    // A data port read the driver failed is the read's failure, not 0.
+    return zel::core::MappedReadOutcome(ZelReadPort32Checked((u16)(adapter->IoBase + 4), value));
 }
 
 STATUS_CODE _ZelKzv5xWriteMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32 value)

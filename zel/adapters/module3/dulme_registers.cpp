@@ -54,9 +54,10 @@ STATUS_CODE PortAccess(ADAPTER_HANDLE handle, u32 offset, u32 *read_value, u32 w
     // data the driver did not write went nowhere: either failure is the answer.
     if (!ZelWritePort32(adapter->IoBase, offset))
         return ZEL_OS_IO_FAILURE;
+    // A data port read the driver failed is the read's failure, not 0.
     if (read_value)
-        *read_value = ZelReadPort32((u16)(adapter->IoBase + 4));
-    else if (!ZelWritePort32((u16)(adapter->IoBase + 4), write_value))
+        return zel::core::MappedReadOutcome(ZelReadPort32Checked((u16)(adapter->IoBase + 4), read_value));
+    if (!ZelWritePort32((u16)(adapter->IoBase + 4), write_value))
         return ZEL_OS_IO_FAILURE;
     return ZEL_SUCCESS;
 }

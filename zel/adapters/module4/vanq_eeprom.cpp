@@ -84,14 +84,22 @@ STATUS_CODE WordCommand(ADAPTER_HANDLE handle, u32 offset, u32 command, u16 *val
         written = ZelWriteMacRegister32(handle, VANQ_EEPROM_COMMAND, offset | command);
     if (written != ZEL_SUCCESS)
         return written;
+    // A poll that could not be read would show the command's bit clear, and
+    // a word that could not be read would pass for 0: either failure is the
+    // answer, and the caller's word stays.
     u32 status = 0;
     for (u32 i = 0; i < kPolls; i++) {
         ZelDelayMicroseconds(10);
-        status = _ZelReadMacReg(handle, VANQ_EEPROM_COMMAND);
+        if (const STATUS_CODE polled = ZelReadMacRegister32(handle, VANQ_EEPROM_COMMAND, &status))
+            return polled;
         if (!(status & command)) {
-            if (command == kReadCommand)
-                *value = (u16)_ZelReadMacReg(handle, VANQ_EEPROM_DATA);
-            return ZEL_SUCCESS;
+            if (command != kReadCommand)
+                return ZEL_SUCCESS;
+            u32 word = 0;
+            const STATUS_CODE read = ZelReadMacRegister32(handle, VANQ_EEPROM_DATA, &word);
+            if (read == ZEL_SUCCESS)
+                *value = (u16)word;
+            return read;
         }
     }
     ZelMaskedDebugPrint(kDebug, "Eeprom command is in progress, Read Command: 0x%x\n", status);

@@ -3,6 +3,7 @@
 // change, link reset with loopback, and the statistics block.
 #include <string.h>
 
+#include "mapped_register.h"
 #include "vanq_i.h"
 #include "zel_debug.h"
 #include "zel_os.h"
@@ -72,7 +73,12 @@ bool PhyGood(ADAPTER_HANDLE handle, const VANQ_ADAPTER *data)
 
 void SetPhyLoopbackBit(ADAPTER_HANDLE handle, bool on)
 {
-    const u16 value = ReadPhy(handle, 4, kLoopbackRegister);
+    // A loopback register that cannot be read is not written over.
+    u16 value = 0;
+    if (ZelReadPhyRegister16Ex(handle, 4, kLoopbackRegister, &value) != ZEL_SUCCESS) {
+        ZelDelayMilliseconds(10);
+        return;
+    }
     if (on)
         ZelWritePhyRegister16Ex(handle, 4, kLoopbackRegister, (u16)(value | kLoopbackBit));
     else if (value & kLoopbackBit)
@@ -194,8 +200,11 @@ u8 _ZelVanqHasLinkChanged(ADAPTER_HANDLE handle)
     VANQ_ADAPTER *data = PrivateOfHandle(handle);
     if (!data)
         return 0;
+    // A link whose status could not be read (the indexed reads answer 0
+    // whatever they met) has not been seen to change: the last value stays.
+    const zel::core::RegisterAccessWatch watch;
     const u8 good = data->TenGigabitPhy ? PhyGood(handle, data) : XauiGood(handle, data);
-    if (good == data->LastLinkGood)
+    if (watch.Checked(ZEL_SUCCESS) != ZEL_SUCCESS || good == data->LastLinkGood)
         return 0;
     data->LastLinkGood = good;
     return 1;

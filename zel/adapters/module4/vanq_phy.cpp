@@ -3,6 +3,8 @@
 // set-up and resets by PHY type.
 #include <initializer_list>
 
+#include "mapped_register.h"
+#include "phy_modify.h"
 #include "vanq_i.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -10,6 +12,7 @@
 #include "zel_phy_calls.h"
 
 using namespace zel::vanq;
+using zel::core::ModifyPhyRegister16;
 
 namespace {
 
@@ -155,10 +158,16 @@ STATUS_CODE _ZelVanqReadPhyRegisterClause45(ADAPTER_HANDLE handle, u32 device, u
         ZelWriteIndexedMacRegister32(handle, VANQ_MDIO_COMMAND, Frame(data, kFrameRead45, device, 0));
         status = _ZelVanqCheckPhyInterruptStatus(handle);
         if (status == ZEL_SUCCESS) {
+            // The indexed read answers 0 whatever it met: a data read that
+            // failed is the answer, not a value of 0.
+            const zel::core::RegisterAccessWatch watch;
             u32 frame = 0;
             ZelReadIndexedMacRegister32(handle, VANQ_MDIO_COMMAND, &frame);
-            read = (u16)frame;
-            *value = read;
+            status = watch.Checked(ZEL_SUCCESS);
+            if (status == ZEL_SUCCESS) {
+                read = (u16)frame;
+                *value = read;
+            }
         }
     }
     ZelMaskedDebugPrint(0x80, "_ZelVanqReadPhyRegisterClause45 returned value %d.\n", read);
@@ -323,9 +332,9 @@ STATUS_CODE _ZelVanqSet1gbPhyLoopback(ADAPTER_HANDLE handle, u8 enable)
 {
     if (enable)
         return ZEL_NOT_IMPLEMENTED;
+    if (const STATUS_CODE status = ModifyPhyRegister16(handle, 0, 0x4000, 0x1140))
+        return status;
     u16 value = 0;
-    ZelReadPhyRegister16(handle, 0, &value);
-    ZelWritePhyRegister16(handle, 0, (u16)((value & ~0x4000) | 0x1140));
     for (u32 reg : {0u, 0x17u, 0x1Eu})
         ZelReadPhyRegister16(handle, reg, &value);
     return ZEL_SUCCESS;
@@ -335,8 +344,10 @@ STATUS_CODE _ZelVanqReset1gbPhy(ADAPTER_HANDLE handle)
 {
     ZelWritePhyRegister16(handle, 0, 0x8000);
     for (u32 i = 0; i < 100; i++) {
+        // A poll that could not be read says nothing of the reset.
         u16 value = 0x8000;
-        ZelReadPhyRegister16(handle, 0, &value);
+        if (const STATUS_CODE read = zel::core::ReadPhyRegister16Checked(handle, 0, &value))
+            return read;
         if (!(value & 0x8000))
             return ZEL_SUCCESS;
     }
@@ -362,11 +373,11 @@ STATUS_CODE _ZelVanqInit1gbPhyFw(ADAPTER_HANDLE handle)
     ZelReadPhyRegister16(handle, 0x19, &value);
     ZelWritePhyRegister16(handle, 0x19, 0xFFEE);
     ZelReadPhyRegister16(handle, 0x19, &value);
+    if (const STATUS_CODE modified = ModifyPhyRegister16(handle, 4, (u16)~0x3C1Fu, 0xC000))
+        return modified;
     ZelReadPhyRegister16(handle, 4, &value);
-    ZelWritePhyRegister16(handle, 4, (u16)((value & 0x3C1F) | 0xC000));
-    ZelReadPhyRegister16(handle, 4, &value);
-    ZelReadPhyRegister16(handle, 9, &value);
-    ZelWritePhyRegister16(handle, 9, (u16)(value & 0xFEFF));
+    if (const STATUS_CODE modified = ModifyPhyRegister16(handle, 9, 0x0100, 0))
+        return modified;
     ZelReadPhyRegister16(handle, 9, &value);
     return ZEL_SUCCESS;
 }

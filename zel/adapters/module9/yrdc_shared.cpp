@@ -164,12 +164,22 @@ void yrdc_deinit_hw(HW_PROGRAMMABLE *) {}
 
 int yrdc_acquire_reg_semaphore(HW_PROGRAMMABLE *record)
 {
+    // A read that failed shows the semaphore neither free nor held: the next
+    // read decides. Only a holder actually seen for the whole wait is forced
+    // free; when no read reached the register, nobody was seen and nothing
+    // is written over it.
     u32 value = 0;
+    bool seen = false;
     for (u32 read = 0; read < kRegisterSemaphoreReads; read++) {
-        if (Read(record, YRDC_REGISTER_SEMAPHORE, &value) && !(value & kTaken))
-            return 0;
+        if (Read(record, YRDC_REGISTER_SEMAPHORE, &value)) {
+            if (!(value & kTaken))
+                return 0;
+            seen = true;
+        }
         ZelDelayMicroseconds(5);
     }
+    if (!seen)
+        return YRDC_ERR_REG_SEMAPHORE;
     // Whoever holds it has held it too long: force it free and try once more.
     yrdc_debug(record, kLevelError, "Failed to acquire register semaphore\n");
     ReleaseRegisterSemaphore(record);

@@ -102,12 +102,19 @@ bool PortRequest(u32 access, u16 port, u32 width, u32 *value)
     return true;
 }
 
+template <typename T> u8 ReadPortInto(u16 port, T *value)
+{
+    u32 word = 0;
+    const bool done = PortRequest(BSD_IODEV_PIO_READ, port, sizeof(T), &word);
+    *value = done ? (T)word : T{0};
+    return done ? 1 : 0;
+}
+
 template <typename T> T ReadPort(u16 port)
 {
-    u32 value = 0;
-    if (!PortRequest(BSD_IODEV_PIO_READ, port, sizeof(T), &value))
-        return 0;
-    return (T)value;
+    T value = 0;
+    ReadPortInto(port, &value);
+    return value;
 }
 
 template <typename T> u8 WritePort(u16 port, T value)
@@ -282,6 +289,21 @@ u16 ZelReadPort16(u16 port)
 u32 ZelReadPort32(u16 port)
 {
     return ReadPort<u32>(port);
+}
+
+u8 ZelReadPort8Checked(u16 port, u8 *value)
+{
+    return ReadPortInto(port, value);
+}
+
+u8 ZelReadPort16Checked(u16 port, u16 *value)
+{
+    return ReadPortInto(port, value);
+}
+
+u8 ZelReadPort32Checked(u16 port, u32 *value)
+{
+    return ReadPortInto(port, value);
 }
 
 u8 ZelWritePort8(u16 port, u8 value)

@@ -35,6 +35,30 @@ u32 ZelReadPort32(u16 port)
     return zel::os::DriverConnected() ? ZelReadPort32Ioctl(port) : inl(port);
 }
 
+u8 ZelReadPort8Checked(u16 port, u8 *value)
+{
+    if (zel::os::DriverConnected())
+        return ZelReadPort8IoctlChecked(port, value);
+    *value = inb(port);
+    return 1;
+}
+
+u8 ZelReadPort16Checked(u16 port, u16 *value)
+{
+    if (zel::os::DriverConnected())
+        return ZelReadPort16IoctlChecked(port, value);
+    *value = inw(port);
+    return 1;
+}
+
+u8 ZelReadPort32Checked(u16 port, u32 *value)
+{
+    if (zel::os::DriverConnected())
+        return ZelReadPort32IoctlChecked(port, value);
+    *value = inl(port);
+    return 1;
+}
+
 u8 ZelWritePort8(u16 port, u8 value)
 {
     if (zel::os::DriverConnected())

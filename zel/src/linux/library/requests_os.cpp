@@ -25,13 +25,17 @@ void *PointerOf(u64 address)
     return (void *)(uintptr_t)address;
 }
 
-template <typename T> T ReadPort(u64 function, u16 port)
+// The port's value; done (when asked for) 1 when the driver took the
+// request, 0 when it failed (the value is then 0).
+template <typename T> T ReadPort(u64 function, u16 port, u8 *done = nullptr)
 {
     DRIVER_REQUEST request;
     PrepareRequest(request, function, 16);
     PutField<u16>(request, 8, port);
-    SendDriverRequest(ZEL_GROUP_OS, request);
-    return GetField<T>(request, 0);
+    const int result = SendDriverRequest(ZEL_GROUP_OS, request);
+    if (done)
+        *done = result == 0 ? 1 : 0;
+    return result == 0 || !done ? GetField<T>(request, 0) : T{0};
 }
 
 template <typename T> u8 WritePort(u64 function, u16 port, T value)
@@ -163,6 +167,27 @@ u16 ZelReadPort16Ioctl(u16 port)
 u32 ZelReadPort32Ioctl(u16 port)
 {
     return ReadPort<u32>(3, port);
+}
+
+u8 ZelReadPort8IoctlChecked(u16 port, u8 *value)
+{
+    u8 done = 0;
+    *value = ReadPort<u8>(1, port, &done);
+    return done;
+}
+
+u8 ZelReadPort16IoctlChecked(u16 port, u16 *value)
+{
+    u8 done = 0;
+    *value = ReadPort<u16>(2, port, &done);
+    return done;
+}
+
+u8 ZelReadPort32IoctlChecked(u16 port, u32 *value)
+{
+    u8 done = 0;
+    *value = ReadPort<u32>(3, port, &done);
+    return done;
 }
 
 u8 ZelWritePort8Ioctl(u16 port, u8 value)

@@ -202,6 +202,10 @@ u8 ZelOsSupportsIoMode(void)
 u8 ZelReadPort8(u16) { return 0; }
 u16 ZelReadPort16(u16) { return 0; }
 u32 ZelReadPort32(u16) { return 0; }
+// No port is read here: the checked reads answer the failure with a 0.
+u8 ZelReadPort8Checked(u16, u8 *value) { return (u8)(*value = 0); }
+u8 ZelReadPort16Checked(u16, u16 *value) { return (u8)(*value = 0); }
+u8 ZelReadPort32Checked(u16, u32 *value) { return (u8)(*value = 0); }
 u8 ZelWritePort8(u16, u8) { return 0; }
 u8 ZelWritePort16(u16, u16) { return 0; }
 u8 ZelWritePort32(u16, u32) { return 0; }
