@@ -301,20 +301,23 @@ TEST_F(YrdcTest, ASemaphoreRegisterThatCannotBeReadIsNotWrittenOver)
 
 // A register semaphore no read reaches shows no holder: the wait ends with
 // the semaphore's failure and nothing is forced free over it (forcing it
-// would take the semaphore from a holder never seen).
-TEST_F(YrdcTest, ARegisterSemaphoreNoReadReachesIsNotForcedFree)
+// would take the semaphore from a holder never seen, here the firmware).
+class YrdcRegisterSemaphoreHeldForeverTest : public YrdcTest {
+protected:
+    std::string Settings() override { return "  setting register-semaphore-held forever\n"; }
+};
+
+TEST_F(YrdcRegisterSemaphoreHeldForeverTest, ASemaphoreNoReadReachesIsNotForcedFree)
 {
     using Access = zkt::sim::Faults::Access;
     ASSERT_EQ(Open(), ZEL_SUCCESS);
-    HW_PROGRAMMABLE &record = Record();
-    ASSERT_EQ(ZelWriteMacRegister32(handle_, YRDC_REGISTER_SEMAPHORE, 1), ZEL_SUCCESS); // held by another agent
     const u32 forced = Model().forced_releases();
     Model().injected_faults().FailRegisters(zkt::sim::YrdcModel::kRegisterBar, YRDC_REGISTER_SEMAPHORE,
                                             YRDC_REGISTER_SEMAPHORE + 3, Access::Read, zkt::sim::Faults::kEvery);
-    EXPECT_EQ(yrdc_acquire_reg_semaphore(&record), YRDC_ERR_REG_SEMAPHORE);
+    EXPECT_EQ(yrdc_acquire_reg_semaphore(&Record()), YRDC_ERR_REG_SEMAPHORE);
     Model().injected_faults().Clear();
     EXPECT_EQ(Model().forced_releases(), forced);
-    EXPECT_EQ(Model().Register(YRDC_REGISTER_SEMAPHORE) & 1, 1u) << "the other agent still holds it";
+    EXPECT_FALSE(Model().host_holds_semaphore());
 }
 
 class YrdcFirmwareHoldsTest : public YrdcTest {
