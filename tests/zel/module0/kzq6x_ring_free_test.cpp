@@ -40,8 +40,9 @@ TEST_F(GbeRingFree, TheUnitIsStoppedBeforeItsRingsGo)
             ASSERT_EQ(side.unit(handle_, 1), ZEL_SUCCESS);
             ASSERT_NE(side.ring(*PrivateOf(&adapter())), nullptr);
             ASSERT_NE(regs().Peek(side.control) & 0x2u, 0u) << "the unit runs";
-            if (before == kStopped)
+            if (before == kStopped) {
                 ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+            }
             if (before == kUnreadable)
                 model().injected_faults().FailRegisters(0, side.control, side.control + 3,
                                                         zkt::sim::Faults::Access::Read, 1);

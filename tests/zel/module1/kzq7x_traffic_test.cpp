@@ -418,8 +418,9 @@ TEST_F(Kzq7xTraffic, AUnitIsStoppedBeforeItsRingGoes)
                 return transmit ? (const void *)data().CbRing : (const void *)data().RfdRing;
             };
             ASSERT_EQ(running(), 1);
-            if (before == kStopped)
+            if (before == kStopped) {
                 ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+            }
             if (before == kStopRefused)
                 Model(0).injected_faults().FailRegisters(0, KZQ7X_CSR_COMMAND, KZQ7X_CSR_COMMAND, Access::Write, 100);
             const STATUS_CODE status = transmit ? ZelFreeTransmitResources(handle_) : ZelFreeReceiveResources(handle_);

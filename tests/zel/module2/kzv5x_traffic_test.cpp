@@ -583,8 +583,9 @@ TEST_F(Kzv5xLooped, AUnitIsStoppedBeforeItsRingGoes)
             Loop();
             auto ring = [&] { return transmit ? hw().tx.Ring : hw().rx.Ring; };
             ASSERT_NE(Model().reg(control) & 0x2u, 0u) << "the unit runs";
-            if (before == 1)
+            if (before == 1) {
                 ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+            }
             if (before == 2)
                 Model().injected_faults().FailRegisters(0, control, control + 3, zkt::sim::Faults::Access::Read, 1);
             const STATUS_CODE status = transmit ? ZelFreeTransmitResources(handle_) : ZelFreeReceiveResources(handle_);

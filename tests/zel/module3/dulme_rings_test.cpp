@@ -687,8 +687,9 @@ TEST_F(DulmeQueueTest, AQueueIsStoppedBeforeItsRingGoes)
             auto ring = [&] { return transmit ? Tx(0).Ring : Rx(0).Ring; };
             ASSERT_NE(ring(), nullptr);
             ASSERT_NE(Model(0).registers().Peek(control) & DULME_QUEUE_ENABLE, 0u) << "the queue runs";
-            if (before == kStopped)
+            if (before == kStopped) {
                 ASSERT_EQ(unit(handle_, 0), ZEL_SUCCESS);
+            }
             if (before == kUnreadable)
                 Model(0).injected_faults().FailRegisters(0, control, control + 3,
                                                          zkt::sim::Faults::Access::Read, 1);
