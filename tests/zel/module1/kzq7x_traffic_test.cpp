@@ -398,6 +398,44 @@ TEST_F(Kzq7xTraffic, AllocatingOverExistingRingsKeepsThem)
     EXPECT_EQ(amount, 8u);
 }
 
+// A ring goes only once its unit is stopped: the receive unit writes the
+// next frame into the ring's frame descriptors, and the command unit,
+// suspended on a block, follows its links when resumed. The free stops the
+// running unit first; a unit whose stop command cannot be given keeps its
+// ring and the free fails. A free after the adapter's stop works as ever.
+TEST_F(Kzq7xTraffic, AUnitIsStoppedBeforeItsRingGoes)
+{
+    using Access = zkt::sim::Faults::Access;
+    enum Before { kRunning, kStopped, kStopRefused };
+    for (bool transmit : {true, false}) {
+        for (Before before : {kRunning, kStopped, kStopRefused}) {
+            SCOPED_TRACE(testing::Message() << (transmit ? "transmit " : "receive ") << before);
+            OpenLoopedWithThreeRfds();
+            u8 frame[60] = {1, 2, 3};
+            ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame, sizeof(frame), 10, nullptr), ZEL_SUCCESS);
+            auto running = [&] { return transmit ? data().CommandUnitRunning : data().ReceiveUnitRunning; };
+            auto ring = [&]() -> const void * {
+                return transmit ? (const void *)data().CbRing : (const void *)data().RfdRing;
+            };
+            ASSERT_EQ(running(), 1);
+            if (before == kStopped) {
+                ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+            }
+            if (before == kStopRefused)
+                Model(0).injected_faults().FailRegisters(0, KZQ7X_CSR_COMMAND, KZQ7X_CSR_COMMAND, Access::Write, 100);
+            const STATUS_CODE status = transmit ? ZelFreeTransmitResources(handle_) : ZelFreeReceiveResources(handle_);
+            Model(0).injected_faults().Clear();
+            const bool kept = before == kStopRefused;
+            EXPECT_EQ(status == ZEL_SUCCESS, !kept) << status;
+            EXPECT_EQ(ring() != nullptr, kept) << "a unit that may still reach its ring keeps it";
+            if (!kept) {
+                EXPECT_EQ(running(), 0) << "stopped before its ring went";
+            }
+            Release();
+        }
+    }
+}
+
 TEST_F(Kzq7xTraffic, TwoFreeBlocksRunAConfigureButNoTransmit)
 {
     ASSERT_EQ(Open(0, 0), ZEL_SUCCESS);

@@ -569,6 +569,38 @@ TEST_F(Kzv5xLooped, MacLoopbackFramesComeBackByteForByte)
 // The module's queue-less forms work on the family's one queue: frames they
 // send come back through the public receive calls, frames the public calls
 // send come back through them, and their counts are the public ones.
+// A ring goes only once its unit is stopped: the ring registers still point
+// at it, and a running unit fetches descriptors and writes frames there. The
+// free stops the unit first; a unit control that cannot be read does not
+// show it stopped, so the ring stays and the free fails. A free after the
+// adapter's stop works as ever.
+TEST_F(Kzv5xLooped, AUnitIsStoppedBeforeItsRingGoes)
+{
+    for (u32 control : {DULM_TCTL, DULM_RCTL}) {
+        const bool transmit = control == DULM_TCTL;
+        for (int before : {0, 1, 2}) { // running, stopped, control unreadable
+            SCOPED_TRACE(testing::Message() << (transmit ? "transmit " : "receive ") << before);
+            Loop();
+            auto ring = [&] { return transmit ? hw().tx.Ring : hw().rx.Ring; };
+            ASSERT_NE(Model().reg(control) & 0x2u, 0u) << "the unit runs";
+            if (before == 1) {
+                ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+            }
+            if (before == 2)
+                Model().injected_faults().FailRegisters(0, control, control + 3, zkt::sim::Faults::Access::Read, 1);
+            const STATUS_CODE status = transmit ? ZelFreeTransmitResources(handle_) : ZelFreeReceiveResources(handle_);
+            Model().injected_faults().Clear();
+            const bool kept = before == 2;
+            EXPECT_EQ(status == ZEL_SUCCESS, !kept) << status;
+            EXPECT_EQ(ring() != nullptr, kept) << "a unit that may still reach its ring keeps it";
+            if (!kept) {
+                EXPECT_EQ(Model().reg(control) & 0x2u, 0u) << "stopped before its ring went";
+            }
+            Release();
+        }
+    }
+}
+
 TEST_F(Kzv5xLooped, QueueLessFormsServeTheOneQueue)
 {
     Loop();

@@ -665,3 +665,49 @@ TEST_F(DulmeQueueTest, BadArguments)
 
 } // namespace dulme_queue
 } // namespace zkt::test
+
+namespace zkt::test {
+namespace dulme_queue {
+
+// A queue's rings go only once the queue is stopped: its ring registers still
+// point at them, and a running queue fetches descriptors and writes frames
+// there. The free stops each queue first; a queue control that cannot be
+// read does not show the queue stopped, so that queue keeps its ring and the
+// free fails. A free after the units' stop works as ever.
+TEST_F(DulmeQueueTest, AQueueIsStoppedBeforeItsRingGoes)
+{
+    for (bool transmit : {true, false}) {
+        const u32 control = transmit ? zel::dulme::TxBlock(0) + 0x28 : zel::dulme::RxBlock(0) + 0x28;
+        auto free_side = transmit ? ZelFreeTransmitResources : ZelFreeReceiveResources;
+        auto unit = transmit ? ZelSetTransmitUnit : ZelSetReceiveUnit;
+        enum Before { kRunning, kStopped, kUnreadable };
+        for (Before before : {kRunning, kStopped, kUnreadable}) {
+            SCOPED_TRACE(testing::Message() << (transmit ? "transmit " : "receive ") << before);
+            OpenWithTraffic(0);
+            auto ring = [&] { return transmit ? Tx(0).Ring : Rx(0).Ring; };
+            ASSERT_NE(ring(), nullptr);
+            ASSERT_NE(Model(0).registers().Peek(control) & DULME_QUEUE_ENABLE, 0u) << "the queue runs";
+            if (before == kStopped) {
+                ASSERT_EQ(unit(handle_, 0), ZEL_SUCCESS);
+            }
+            if (before == kUnreadable)
+                Model(0).injected_faults().FailRegisters(0, control, control + 3,
+                                                         zkt::sim::Faults::Access::Read, 1);
+            const STATUS_CODE status = free_side(handle_);
+            Model(0).injected_faults().Clear();
+            if (before == kUnreadable) {
+                EXPECT_NE(status, ZEL_SUCCESS);
+                EXPECT_NE(ring(), nullptr) << "the queue may still reach it";
+            } else {
+                EXPECT_EQ(status, ZEL_SUCCESS);
+                EXPECT_EQ(ring(), nullptr);
+                EXPECT_EQ(Model(0).registers().Peek(control) & DULME_QUEUE_ENABLE, 0u)
+                    << "stopped before its ring went";
+            }
+            Release();
+        }
+    }
+}
+
+} // namespace dulme_queue
+} // namespace zkt::test

@@ -481,6 +481,47 @@ TEST_F(Pn40rQueues, FreeingTheTransmitSideAnswersAQueueThatWouldNotStop)
     EXPECT_EQ(adapter().TxBufferPool.Count, 0u);
 }
 
+// Freeing the receive side stops each queue before its ring and buffers
+// go: the queue's ring registers still point at them, and a running queue
+// would write the next frame into freed memory. A queue that will not stop
+// (or whose control cannot be read) keeps them and fails the free; a queue
+// stopped beforehand is freed as ever.
+TEST_F(Pn40rQueues, FreeingTheReceiveSideStopsEachQueueBeforeItsRingGoes)
+{
+    using Access = zkt::sim::Faults::Access;
+    const u32 control = PN40R_RX_REG(0, 6);
+    const std::function<void()> nothing = [] {};
+    const std::function<void()> stop = [&] { ASSERT_EQ(ZelDisableRxQueue(handle_, 0), ZEL_SUCCESS); };
+    const std::function<void()> never_stop = [&] { model().SetQueueStopDelay(zkt::sim::Pn40rModel::kNever); };
+    const std::function<void()> unreadable = [&] {
+        model().injected_faults().FailRegisters(0, control * 4, control * 4 + 3, Access::Read, 1);
+    };
+    // Each case: what comes before the free, and whether the free is
+    // refused with the ring kept.
+    const std::pair<const std::function<void()> *, bool> cases[] = {
+        {&nothing, false}, {&stop, false}, {&never_stop, true}, {&unreadable, true}};
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(i);
+        const auto &[before, kept] = cases[i];
+        ASSERT_EQ(ZelSetCurrentRxQueue(handle_, 0), ZEL_SUCCESS);
+        ASSERT_NE(model().reg(control) & PN40R_RX_ENABLE, 0u);
+        (*before)();
+        const STATUS_CODE status = ZelFreeReceiveResources(handle_);
+        model().SetQueueStopDelay(0);
+        model().injected_faults().Clear();
+        EXPECT_EQ(status == ZEL_SUCCESS, !kept) << status;
+        EXPECT_EQ(Rx(0).ring != nullptr, kept) << "the hardware may still write to a running queue's ring";
+        EXPECT_EQ(Rx(0).buffers != nullptr, kept);
+        if (!kept) {
+            EXPECT_EQ(model().reg(control) & PN40R_RX_ENABLE, 0u) << "stopped before the ring went";
+            continue;
+        }
+        ASSERT_EQ(ZelDisableRxQueue(handle_, 0), ZEL_SUCCESS);
+        EXPECT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS) << "freed once stopped";
+        EXPECT_EQ(Rx(0).ring, nullptr);
+    }
+}
+
 TEST_F(Pn40rQueues, DescriptorTypesAndResourceMethods)
 {
     EXPECT_EQ(ZelSetRxDescriptorType(handle_, 0), ZEL_INVALID_PARAMETER);

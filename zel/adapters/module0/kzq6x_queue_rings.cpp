@@ -242,6 +242,30 @@ STATUS_CODE _ZelKzq6xAllocateReceiveResources(ADAPTER_HANDLE handle, u32 count, 
 
 // ---- Freeing ----
 
+namespace {
+
+constexpr u32 kRingFreeRctl = 0x0100;
+constexpr u32 kRingFreeTctl = 0x0400;
+constexpr u32 kRingFreeUnitEnable = 0x2u;
+
+// A unit's rings and buffers go only once the unit is stopped: its ring
+// registers still point at them, and a running unit would go on fetching
+// descriptors from them and writing frames into them. A control register
+// that cannot be read does not show the unit stopped, and its failure is
+// the answer (nothing is freed). A virtual function has no unit control of
+// its own; its queues stop with the function.
+STATUS_CODE StopUnitBeforeFree(ADAPTER_STRUCTURE *adapter, u32 control, bool anything)
+{
+    if (!anything || _ZelKzq6xIsVirtualFunction(adapter->DeviceId))
+        return ZEL_SUCCESS;
+    u32 value = 0;
+    if (const STATUS_CODE read = ZelReadMacRegister32(adapter, control, &value); read != ZEL_SUCCESS)
+        return read;
+    return (value & kRingFreeUnitEnable) ? WriteRegister(adapter, control, value & ~kRingFreeUnitEnable) : ZEL_SUCCESS;
+}
+
+} // namespace
+
 STATUS_CODE _ZelKzq6xFreeTransmitResourcesPerQueue(ADAPTER_HANDLE handle, TX_QUEUE_CONTROL *control)
 {
     if (!control)
@@ -269,6 +293,11 @@ STATUS_CODE _ZelKzq6xFreeTransmitResources(ADAPTER_HANDLE handle)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     KZQ6X_PRIVATE *block = PrivateOf(adapter);
+    bool rings = false;
+    for (u32 q = 0; block->TxQueues && q < block->TxQueueCount; q++)
+        rings = rings || block->TxQueues[q].Ring;
+    if (const STATUS_CODE stopped = StopUnitBeforeFree(adapter, kRingFreeTctl, rings); stopped != ZEL_SUCCESS)
+        return stopped;
     for (u32 q = 0; block->TxQueues && q < block->TxQueueCount; q++)
         _ZelKzq6xFreeTransmitResourcesPerQueue(handle, &block->TxQueues[q]);
     return _ZelFreeTransmitBuffers(adapter);
@@ -317,6 +346,11 @@ STATUS_CODE _ZelKzq6xFreeReceiveResources(ADAPTER_HANDLE handle)
     KZQ6X_PRIVATE *block = PrivateOf(adapter);
     if (!block->RxQueues || block->RxQueueCount == 0)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    bool rings = false;
+    for (u32 q = 0; q < block->RxQueueCount; q++)
+        rings = rings || block->RxQueues[q].Ring || block->RxQueues[q].Buffers;
+    if (const STATUS_CODE stopped = StopUnitBeforeFree(adapter, kRingFreeRctl, rings); stopped != ZEL_SUCCESS)
+        return stopped;
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 q = 0; q < block->RxQueueCount; q++)
         status = _ZelKzq6xFreeReceiveResourcesPerQueue(handle, q);

@@ -146,6 +146,14 @@ STATUS_CODE _ZelKzq7xFreeTransmitResources(ADAPTER_HANDLE adapter)
         ZelMaskedDebugPrint(0x400, "_ZelKzq7xFreeTransmitResources: Handle is not valid\n");
         return ZEL_INVALID_ADAPTER_HANDLE;
     }
+    // The command unit may be suspended on a block of the ring, and goes on
+    // along its links when resumed: it is stopped before the ring goes, and
+    // a unit that would not stop keeps it.
+    if (data->CommandUnitRunning && data->CbRing) {
+        const STATUS_CODE stopped = _ZelKzq7xSetTransmitUnit(adapter, 0);
+        if (stopped != ZEL_SUCCESS)
+            return stopped;
+    }
     ZelMaskedDebugPrint(0x400, "_ZelKzq7xFreeTransmitResources: freeing virtual memory.\n");
     FreeRing(adapter, &data->CbRing, &data->CbCount);
     data->CbToSend = data->CbToCleanUp = nullptr;
@@ -158,6 +166,14 @@ STATUS_CODE _ZelKzq7xFreeReceiveResources(ADAPTER_HANDLE adapter)
     if (!data) {
         ZelMaskedDebugPrint(0x400, "_ZelKzq7xFreeReceiveResources: Handle is not valid\n");
         return ZEL_INVALID_ADAPTER_HANDLE;
+    }
+    // A running receive unit writes the next frame into the ring's frame
+    // descriptors: it is stopped before the ring goes, and a unit that would
+    // not stop keeps it.
+    if (data->ReceiveUnitRunning && data->RfdRing) {
+        const STATUS_CODE stopped = _ZelKzq7xSetReceiveUnit(adapter, 0);
+        if (stopped != ZEL_SUCCESS)
+            return stopped;
     }
     ZelMaskedDebugPrint(0x400, "_ZelKzq7xFreeReceiveResources: freeing virtual memory.\n");
     FreeRing(adapter, &data->RfdRing, &data->RfdCount);

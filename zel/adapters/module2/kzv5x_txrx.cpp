@@ -238,20 +238,37 @@ STATUS_CODE _ZelKzv5xAllocateReceiveResources(ADAPTER_HANDLE handle, u32 count, 
     return status;
 }
 
+namespace {
+
+// A ring and its buffers go only once the unit is stopped: the ring
+// registers still point at them, and a running unit would go on fetching
+// descriptors from them and writing frames into them. A unit control that
+// cannot be read does not show the unit stopped: the ring stays and the
+// failure is the answer.
+template <typename Control>
+STATUS_CODE StopAndFree(ADAPTER_HANDLE handle, Control &control, STATUS_CODE (*set_unit)(ADAPTER_HANDLE, u8),
+                        const char *message, bool first)
+{
+    if (control.Ring || control.Buffers) {
+        if (const STATUS_CODE stopped = set_unit(handle, 0); stopped != ZEL_SUCCESS)
+            return stopped;
+    }
+    FreeRing(handle, control, message, first);
+    return ZEL_SUCCESS;
+}
+
+} // namespace
+
 STATUS_CODE _ZelKzv5xFreeTransmitResources(ADAPTER_HANDLE handle)
 {
     dulm_hw *hw = ValidHw(handle);
-    if (hw)
-        FreeRing(handle, hw->tx, "Freeing TX Resources\n", true);
-    return ZEL_SUCCESS;
+    return hw ? StopAndFree(handle, hw->tx, _ZelKzv5xSetTransmitUnit, "Freeing TX Resources\n", true) : ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelKzv5xFreeReceiveResources(ADAPTER_HANDLE handle)
 {
     dulm_hw *hw = ValidHw(handle);
-    if (hw)
-        FreeRing(handle, hw->rx, "Freeing RX Resources\n", false);
-    return ZEL_SUCCESS;
+    return hw ? StopAndFree(handle, hw->rx, _ZelKzv5xSetReceiveUnit, "Freeing RX Resources\n", false) : ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelKzv5xSetupTxRxResources(ADAPTER_STRUCTURE *adapter)

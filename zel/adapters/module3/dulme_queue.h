@@ -291,6 +291,9 @@ inline DULME_PACKET_CONTEXT *ContextOf(ADAPTER_STRUCTURE *adapter)
 }
 /* Receive and transmit buffers: min(16 KiB, the largest contiguous allocation). */
 u32 BufferSize();
+/* The control register (its queue enable bit) of transmit queue q: a VF's
+   is its own 0x2028 + 64q. */
+u32 TxControlOf(const ADAPTER_STRUCTURE *adapter, u32 queue);
 
 /* The shared steps behind the operations and their revision-0 variants
  * (`invert`/`inverted`: descriptors in complemented form). */

@@ -71,6 +71,10 @@ u32 BufferSize()
     const u32 largest = ZelGetMaximumContiguousAllocationSize();
     return largest < DULME_MAX_BUFFER_SIZE ? largest : DULME_MAX_BUFFER_SIZE;
 }
+u32 TxControlOf(const ADAPTER_STRUCTURE *adapter, u32 queue)
+{
+    return _ZelDulmeIsVirtAdapter(adapter) ? 0x2028 + 64 * queue : TxBlock(queue) + 0x28;
+}
 } // namespace zel::dulme
 
 // ---- Allocation ----
@@ -197,6 +201,26 @@ STATUS_CODE _ZelDulmeAllocateReceiveResources(ADAPTER_HANDLE handle, u32 count, 
 
 // ---- Freeing ----
 
+namespace {
+
+// A queue's ring and buffers go only once the queue is stopped: its ring
+// registers still point at them, and a running queue would go on fetching
+// descriptors from them and writing frames into them. A queue control that
+// cannot be read does not show the queue stopped: the queue keeps them and
+// the failure is the answer.
+STATUS_CODE StopQueueBeforeFree(ADAPTER_STRUCTURE *adapter, u32 control, bool anything)
+{
+    u32 value = 0;
+    if (!anything)
+        return ZEL_SUCCESS;
+    if (const STATUS_CODE read = ZelReadMacRegister32(adapter, control, &value); read != ZEL_SUCCESS)
+        return read;
+    return (value & DULME_QUEUE_ENABLE) ? ZelWriteMacRegister32(adapter, control, value & ~DULME_QUEUE_ENABLE)
+                                        : ZEL_SUCCESS;
+}
+
+} // namespace
+
 STATUS_CODE _ZelDulmeFreeTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u32 queue)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
@@ -225,9 +249,17 @@ STATUS_CODE _ZelDulmeFreeTransmitResources(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    for (u32 q = 0; q < PrivateOf(adapter)->TxQueueCount; q++)
-        _ZelDulmeFreeTransmitResourcesPerQueue(handle, q);
-    return _ZelFreeTransmitBuffers(adapter);
+    STATUS_CODE first = ZEL_SUCCESS;
+    for (u32 q = 0; q < PrivateOf(adapter)->TxQueueCount; q++) {
+        const TX_QUEUE_CONTROL *control = TxQueue(adapter, q);
+        const STATUS_CODE stopped = StopQueueBeforeFree(adapter, TxControlOf(adapter, q), control && control->Ring);
+        if (stopped == ZEL_SUCCESS)
+            _ZelDulmeFreeTransmitResourcesPerQueue(handle, q);
+        else if (first == ZEL_SUCCESS)
+            first = stopped;
+    }
+    const STATUS_CODE pool = _ZelFreeTransmitBuffers(adapter);
+    return first != ZEL_SUCCESS ? first : pool;
 }
 
 STATUS_CODE _ZelDulmeFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 queue)
@@ -266,9 +298,17 @@ STATUS_CODE _ZelDulmeFreeReceiveResources(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    for (u32 q = 0; q < PrivateOf(adapter)->RxQueueCount; q++)
-        _ZelDulmeFreeReceiveResourcesPerQueue(handle, q);
-    return ZEL_SUCCESS;
+    STATUS_CODE first = ZEL_SUCCESS;
+    for (u32 q = 0; q < PrivateOf(adapter)->RxQueueCount; q++) {
+        const RX_QUEUE_CONTROL *control = RxQueue(adapter, q);
+        const bool anything = control && (control->Ring || control->Buffers);
+        const STATUS_CODE stopped = StopQueueBeforeFree(adapter, RxBlock(q) + 0x28, anything);
+        if (stopped == ZEL_SUCCESS)
+            _ZelDulmeFreeReceiveResourcesPerQueue(handle, q);
+        else if (first == ZEL_SUCCESS)
+            first = stopped;
+    }
+    return first;
 }
 
 STATUS_CODE _ZelDulmeMoveAndSetupRxResourcesToQueue(ADAPTER_HANDLE handle, u32 target, u32 source)

@@ -246,8 +246,7 @@ STATUS_CODE _ZelDulmeSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
     if (made != ZEL_SUCCESS)
         return made;
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    // A VF's transmit control is its own 0x2028 + 64q.
-    const u32 txdctl = _ZelDulmeIsVirtAdapter(adapter) ? 0x2028 + 64 * queue : TxBlock(queue) + 0x28;
+    const u32 txdctl = TxControlOf(adapter, queue);
     if (!(Reg(adapter, txdctl) & DULME_QUEUE_ENABLE)) {
         ModifyReg(adapter, txdctl, 0, DULME_QUEUE_ENABLE);
         if (HwOf(adapter)->mac.slow_platform)

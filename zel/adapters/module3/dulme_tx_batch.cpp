@@ -229,6 +229,17 @@ STATUS_CODE _ZelDulmeAllocateTxBlastResources(ADAPTER_HANDLE handle, u32 slot_si
     const u32 slot = slot_size > 0xFFFFFFC0u ? 0 : (slot_size + 63) & ~63u;
     if (slot == 0 || slot > buffer || queues == 0)
         return ZEL_INVALID_PARAMETER;
+    // The free stops each queue before its ring goes; the queues that ran
+    // run again once the new rings (or the default ones) are laid.
+    std::vector<u32> running;
+    for (u32 q = 0; q < queues; q++) {
+        if (Reg(adapter, TxControlOf(adapter, q)) & DULME_QUEUE_ENABLE)
+            running.push_back(q);
+    }
+    auto run_again = [&] {
+        for (u32 q : running)
+            ModifyReg(adapter, TxControlOf(adapter, q), 0, DULME_QUEUE_ENABLE);
+    };
     _ZelDulmeFreeTransmitResources(handle);
     u32 per_queue = (*descriptors + queues - 1) / queues;
     per_queue = (per_queue + 7) & ~7u;
@@ -245,6 +256,7 @@ STATUS_CODE _ZelDulmeAllocateTxBlastResources(ADAPTER_HANDLE handle, u32 slot_si
         _ZelDulmeFreeTransmitResources(handle);
         _ZelDulmeAllocateTransmitResources(handle, DULME_DEFAULT_DESCRIPTORS, 0);
         _ZelDulmeSetupTransmitStructures(handle);
+        run_again();
         return status;
     };
     const u32 most = CodeOf(adapter) == 0x30001 ? 0x10000u : 8192u;
@@ -273,6 +285,7 @@ STATUS_CODE _ZelDulmeAllocateTxBlastResources(ADAPTER_HANDLE handle, u32 slot_si
     *record = BlastRecord{0, slots, slot};
     adapter->TxBufferPool.Blast = record;
     _ZelDulmeSetupTransmitStructures(handle);
+    run_again();
     block->CurrentTxQueue = 0;
     return ZEL_SUCCESS;
 }

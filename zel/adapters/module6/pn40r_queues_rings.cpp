@@ -316,9 +316,25 @@ STATUS_CODE _ZelPn40rFreeReceiveResources(ADAPTER_HANDLE handle)
         ZelMaskedDebugPrint(kMemory, "%s: ERROR No resourcess allocated\n", __func__);
         return ZEL_RESOURCE_UNAVAILABLE;
     }
-    for (u32 queue = 0; queue < family->rx_queue_count; queue++)
+    // A queue's ring and buffers go only once the queue is stopped: the
+    // hardware's ring registers still point at them, and a running queue
+    // would go on writing frames into freed memory. A queue that will not
+    // stop keeps them, and the first such failure is the answer.
+    STATUS_CODE first = ZEL_SUCCESS;
+    for (u32 queue = 0; queue < family->rx_queue_count; queue++) {
+        const pn40r_rx_queue *q = _ZelPn40rRxQueue(handle, queue);
+        if (q && (q->ring || q->buffers)) {
+            const STATUS_CODE status = _ZelPn40rDisableQueue(handle, queue, 0);
+            if (status != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kMemory, "%s: ERROR disable queue %d failed\n", __func__, (int)queue);
+                if (first == ZEL_SUCCESS)
+                    first = status;
+                continue;
+            }
+        }
         _ZelPn40rFreeReceiveResourcesPerQueue(handle, queue);
-    return ZEL_SUCCESS;
+    }
+    return first;
 }
 
 // ---- Programming the queues ----
