@@ -305,6 +305,10 @@ STATUS_CODE _ZelKzv5xAllocateTransmitResources(ADAPTER_HANDLE handle, u32 count,
 STATUS_CODE _ZelKzv5xAllocateReceiveResources(ADAPTER_HANDLE handle, u32 count, u64 unused);
 STATUS_CODE _ZelKzv5xFreeTransmitResources(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelKzv5xFreeReceiveResources(ADAPTER_HANDLE handle);
+// Stop the unit and free its ring whatever the unit answers (the release
+// and a failed allocation's clean-up).
+void _ZelKzv5xDropTransmitResources(ADAPTER_HANDLE handle);
+void _ZelKzv5xDropReceiveResources(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelKzv5xSetupTxRxResources(ADAPTER_STRUCTURE *adapter);
 STATUS_CODE _ZelKzv5xGetTransmitResourceCountOnQueue(ADAPTER_HANDLE handle, u32 queue, u32 *count);
 STATUS_CODE _ZelKzv5xGetReceiveResourceCountOnQueue(ADAPTER_HANDLE handle, u32 queue, u32 *count);

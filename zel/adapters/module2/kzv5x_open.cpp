@@ -283,8 +283,8 @@ STATUS_CODE _ZelKzv5xReleaseAdapter(ADAPTER_HANDLE handle)
             ZelDelayMilliseconds(10);
         }
         ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");
-        _ZelKzv5xFreeTransmitResources(handle);
-        _ZelKzv5xFreeReceiveResources(handle);
+        _ZelKzv5xDropTransmitResources(handle);
+        _ZelKzv5xDropReceiveResources(handle);
     }
     ZelMaskedDebugPrint(kRelease, "Unmapping register set and flash\n");
     if (adapter->RegisterBase)

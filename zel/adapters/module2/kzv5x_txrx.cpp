@@ -222,7 +222,7 @@ STATUS_CODE _ZelKzv5xAllocateTransmitResources(ADAPTER_HANDLE handle, u32 count,
     bool free_all = false;
     const STATUS_CODE status = AllocateRing(handle, hw->tx, count, false, &free_all);
     if (free_all)
-        _ZelKzv5xFreeTransmitResources(handle);
+        _ZelKzv5xDropTransmitResources(handle);
     return status;
 }
 
@@ -234,7 +234,7 @@ STATUS_CODE _ZelKzv5xAllocateReceiveResources(ADAPTER_HANDLE handle, u32 count, 
     bool free_all = false;
     const STATUS_CODE status = AllocateRing(handle, hw->rx, count, true, &free_all);
     if (free_all)
-        _ZelKzv5xFreeReceiveResources(handle);
+        _ZelKzv5xDropReceiveResources(handle);
     return status;
 }
 
@@ -257,7 +257,30 @@ STATUS_CODE StopAndFree(ADAPTER_HANDLE handle, Control &control, STATUS_CODE (*s
     return ZEL_SUCCESS;
 }
 
+// The ring goes whatever the unit answers: for a ring whose allocation
+// failed half-way (the unit never ran on it) and for an adapter that goes
+// away (its units were stopped first).
+template <typename Control>
+void StopAndDrop(ADAPTER_HANDLE handle, Control &control, STATUS_CODE (*set_unit)(ADAPTER_HANDLE, u8),
+                 const char *message, bool first)
+{
+    if (StopAndFree(handle, control, set_unit, message, first) != ZEL_SUCCESS)
+        FreeRing(handle, control, message, first);
+}
+
 } // namespace
+
+void _ZelKzv5xDropTransmitResources(ADAPTER_HANDLE handle)
+{
+    if (dulm_hw *hw = ValidHw(handle))
+        StopAndDrop(handle, hw->tx, _ZelKzv5xSetTransmitUnit, "Freeing TX Resources\n", true);
+}
+
+void _ZelKzv5xDropReceiveResources(ADAPTER_HANDLE handle)
+{
+    if (dulm_hw *hw = ValidHw(handle))
+        StopAndDrop(handle, hw->rx, _ZelKzv5xSetReceiveUnit, "Freeing RX Resources\n", false);
+}
 
 STATUS_CODE _ZelKzv5xFreeTransmitResources(ADAPTER_HANDLE handle)
 {

@@ -2,6 +2,7 @@
  * stop, the transmit mode brought into line), stop, reset and release. */
 #include "pn40r_module.h"
 #include "pn40r_queues.h"
+#include "pn40r_txrx.h"
 #include "zel_adapter.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
@@ -147,7 +148,12 @@ STATUS_CODE _ZelPn40rReleaseAdapter(ADAPTER_HANDLE handle)
         _ZelPn40rStopAdapter(handle);
         ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");
         _ZelPn40rFreeTransmitResources(handle);
-        _ZelPn40rFreeReceiveResources(handle);
+        // A receive queue that would not stop kept its ring through the free;
+        // the adapter goes away now, so what is left goes with it.
+        if (_ZelPn40rFreeReceiveResources(handle) != ZEL_SUCCESS && family->rx_queues) {
+            for (u32 queue = 0; queue < family->rx_queue_count; queue++)
+                _ZelPn40rFreeReceiveResourcesPerQueue(handle, queue);
+        }
         if (family->tx_queues)
             _ZelFreeMemory(family->tx_queues, __FILE__, __LINE__);
         if (family->rx_queues)
