@@ -445,5 +445,29 @@ TEST_F(DulmeSemaphoreTest, ThermalSensorsServeLanZeroOnly)
     EXPECT_EQ(dulme_init_thermal_sensor_thresh(&hw()), DULME_OP_ABSENT);
 }
 
+TEST_F(DulmeSemaphoreTest, ThermalSensorsOverAnUnreadStatusAreNotServed)
+{
+    // The LAN function comes from the status register: one that cannot be
+    // read names neither, so no sensor is read and no limit written.
+    OpenZv59();
+    hw().eeprom.ops.read = EtsRead;
+    hw().phy.ops.read_i2c_byte = SensorRead;
+    hw().phy.ops.write_i2c_byte = SensorWrite;
+    ets_words = {{0x26, 0x100}, {0x100, 1}, {0x101, (u16)(90 | 1 << 10)}};
+    sensor_registers = {{0x00, 48}};
+    limit_writes.clear();
+    auto &faults = Model(0).injected_faults();
+    faults.FailRegisters(0, 0x8, 0xB, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+    u32 value = 0;
+    const s32 failed = (s32)ZelReadMacRegister32(handle_, 0x8, &value);
+    ASSERT_NE(failed, DULME_OK);
+    EXPECT_EQ(dulme_get_thermal_sensor_data(&hw()), failed);
+    EXPECT_EQ(hw().mac.thermal_sensor_data.sensor[0].temp, 0);
+    EXPECT_EQ(dulme_init_thermal_sensor_thresh(&hw()), failed);
+    EXPECT_TRUE(limit_writes.empty());
+    EXPECT_EQ(hw().mac.thermal_sensor_data.sensor[0].location, 0);
+    faults.Clear();
+}
+
 } // namespace
 } // namespace zkt::test

@@ -241,13 +241,18 @@ TEST_F(DulmeGenericTest, MasterDisableWaitsForTheStatusAndThePendingTransactions
         bool pending;
         s32 status;
         bool second_reset;
+        bool status_unread = false;
     };
+    // A status register that cannot be read never shows the master requests
+    // gone: the disable goes the way of one that stays pending.
     const Case cases[] = {
         {"clears at once", 0, 0, false, DULME_OK, false},
         {"clears after 50 us", 0, 50000, false, DULME_OK, false},
         {"never clears, nothing pending", 0, ~0ull, false, DULME_OK, true},
         {"never clears, transaction pending", 0, ~0ull, true, DULME_ERR_PCIE_BUSY, true},
         {"WQ72 skips the pending test", 3, ~0ull, true, DULME_OK, true},
+        {"status unreadable, nothing pending", 0, 0, false, DULME_OK, true, true},
+        {"status unreadable, transaction pending", 0, 0, true, DULME_ERR_PCIE_BUSY, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,7 +262,11 @@ TEST_F(DulmeGenericTest, MasterDisableWaitsForTheStatusAndThePendingTransactions
         Model(c.device).SetTransactionPending(c.pending);
         Model(c.device).registers().Poke(0x8, 0x80000);
         hw().mac.flags = 0;
+        if (c.status_unread)
+            Model(c.device).injected_faults().FailRegisters(0, 0x8, 0xB, zkt::sim::Faults::Access::Read,
+                                                            zkt::sim::Faults::kEvery);
         EXPECT_EQ(dulme_disable_pcie_master(&hw()), c.status);
+        Model(c.device).injected_faults().Clear();
         EXPECT_EQ((hw().mac.flags & DULME_FLAGS_DOUBLE_RESET_REQUIRED) != 0, c.second_reset);
         EXPECT_EQ(Model(c.device).registers().Peek(0x0), 0x4u);
     }

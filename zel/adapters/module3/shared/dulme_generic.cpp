@@ -306,7 +306,10 @@ s32 dulme_disable_pcie_master(dulme_hw *hw)
     for (u32 i = 0; i <= 800; i++) {
         if (i)
             ZelDelayMicroseconds(100);
-        if (!(DULME_READ_REG(hw, DULME_STATUS) & 0x80000))
+        // Only a status read that was made can show the master requests
+        // gone; one that failed counts as a test that found them pending.
+        u32 status = 0;
+        if (DULME_READ_REG_STATUS(hw, DULME_STATUS, &status) == DULME_OK && !(status & 0x80000))
             return DULME_OK;
     }
     DULME_DEBUG("%s: GIO Master Disable bit didn't clear - requesting resets\n");

@@ -14,9 +14,18 @@ constexpr u8 kSensorAddress = 0xF8;
 constexpr u8 kTemperatureRegister[4] = {0x00, 0x01, 0x23, 0x2A};
 constexpr u8 kLimitRegister[4] = {0x20, 0x19, 0x1A, 0x30};
 
-bool ServesSensors(dulme_hw *hw)
+// DULME_OK when this function serves the sensors: a ZV59 whose status
+// register names LAN 0. A status that could not be read tells neither
+// function, and the read's failure is the answer.
+s32 ServesSensors(dulme_hw *hw)
 {
-    return hw->mac.type == zel::dulme::kMacZv59 && !(DULME_READ_REG(hw, DULME_STATUS) & 0x4);
+    if (hw->mac.type != zel::dulme::kMacZv59)
+        return DULME_OP_ABSENT;
+    u32 status = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, DULME_STATUS, &status);
+    if (read != DULME_OK)
+        return read;
+    return (status & 0x4) ? DULME_OP_ABSENT : DULME_OK;
 }
 
 struct EtsHeader {
@@ -30,8 +39,9 @@ struct EtsHeader {
 s32 dulme_get_thermal_sensor_data_generic(dulme_hw *hw)
 {
     DULME_TRACE();
-    if (!ServesSensors(hw))
-        return DULME_OP_ABSENT;
+    const s32 served = ServesSensors(hw);
+    if (served != DULME_OK)
+        return served;
     u16 pointer = 0;
     s32 status = dulme_read_eeprom(hw, kEtsPointerWord, &pointer);
     if (status != DULME_OK)
@@ -69,8 +79,9 @@ s32 dulme_init_thermal_sensor_thresh_generic(dulme_hw *hw)
 {
     DULME_TRACE();
     memset(&hw->mac.thermal_sensor_data, 0, sizeof(hw->mac.thermal_sensor_data));
-    if (!ServesSensors(hw))
-        return DULME_OP_ABSENT;
+    const s32 served = ServesSensors(hw);
+    if (served != DULME_OK)
+        return served;
     u16 pointer = 0;
     if (dulme_read_eeprom(hw, kEtsPointerWord, &pointer) != DULME_OK) {
         DULME_DEBUG("%s: eeprom read at offset %d failed\n", (int)kEtsPointerWord);
