@@ -149,6 +149,22 @@ TEST_F(Pn40rFlashTest, PagedPartTakes512BytePagesAtItsNextPowerCycle)
     EXPECT_FALSE(SentHeader(PN40R_ATMEL_PAGE_SIZE_COMMAND, 0x4800));
 }
 
+// A paged part whose status could not be read tells nothing of its page
+// mode: the page-size command, which changes the part for good, is not sent.
+TEST_F(Pn40rFlashTest, AnUnreadStatusSendsNoPageSizeCommand)
+{
+    Start("  setting flash-chip 1f2701\n  setting flash-page-size 512\n");
+    _ZelPn40rSetFlashPageSizeChange(Open(kPf), true);
+    // The first read of the receive register is the JEDEC ID, the second the status.
+    Model(kPf).injected_faults().FailRegisters(4, Pn40rFlash::kReceive, Pn40rFlash::kReceive,
+                                               zkt::sim::Faults::Access::Read, 1, 1);
+    u16 id = 0;
+    ASSERT_EQ(ZelGetFlashChipId(Open(kPf), &id), ZEL_SUCCESS);
+    EXPECT_EQ(id, 0x1F27);
+    EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(4, Pn40rFlash::kReceive), 0u);
+    EXPECT_FALSE(SentHeader(PN40R_ATMEL_PAGE_SIZE_COMMAND, 0x4800));
+}
+
 TEST_F(Pn40rFlashTest, SecondIdentificationTouchesNoRegister)
 {
     Start();

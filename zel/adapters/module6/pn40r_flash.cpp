@@ -268,10 +268,14 @@ static void Identify(ADAPTER_HANDLE handle)
     const u32 flash_size = flash.FlashSize;
     _ZelSerialPopulateFlashInformation(handle, row, chip_size);
     flash.FlashSize = flash_size;
-    if (IsAtmel(flash_id)) {
-        u32 status = 0;
-        Command(handle, 0xD7, PN40R_SPI_KEEP_MASK, 0x2E800);
-        ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &status);
+    // The page-size command changes a paged part for good: a status that
+    // could not be read decides nothing, and the record keeps the chip
+    // table's page size.
+    u32 status = 0;
+    if (IsAtmel(flash_id) && (Command(handle, 0xD7, PN40R_SPI_KEEP_MASK, 0x2E800) != ZEL_SUCCESS ||
+                              ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &status) != ZEL_SUCCESS))
+        ZelMaskedDebugPrint(kTrace, "%s: FAILED to read the flash status.\n", __func__);
+    else if (IsAtmel(flash_id)) {
         ZelMaskedDebugPrint(kTrace, "Flash Status Register=0x%08x\n", status);
         if (status & 1) {
             flash.ChipInformation.SectorSize = 512;
