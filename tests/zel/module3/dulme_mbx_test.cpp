@@ -78,6 +78,38 @@ TEST_F(DulmeMbxTest, PfWriteReadChecksAndClearOnBothFamilies)
     }
 }
 
+// A buffer word that could not be read is no message: the read answers the
+// failure and does not acknowledge, so the sender's message stays to be
+// read again (its words were not taken as 0).
+TEST_F(DulmeMbxTest, AWordThatCouldNotBeReadIsNoMessage)
+{
+    struct Case {
+        const char *side;
+        bool vf;
+        u32 word;
+        u32 control;
+    } cases[] = {
+        {"PF", false, 0x13000 + 64 * 5 + 4, 0x4B00 + 4 * 5},
+        {"VF", true, 0x0204, 0x02FC},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.side);
+        ASSERT_EQ(Open(0), ZEL_SUCCESS);
+        if (c.vf)
+            dulme_init_mbx_params_vf(&hw());
+        auto &faults = Model(0).injected_faults();
+        faults.FailRegisters(0, c.word, c.word + 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        u32 read[3] = {7, 7, 7};
+        const s32 answer = dulme_read_mbx(&hw(), read, 3, 5);
+        faults.Clear();
+        EXPECT_NE(answer, DULME_OK);
+        EXPECT_NE(answer, DULME_ERR_MAILBOX) << "the access failure, not a mailbox refusal";
+        EXPECT_NE(Regs(0).Peek(c.control) & 2, 2u) << "not acknowledged";
+        EXPECT_EQ(hw().mbx.msgs_rx, 0u);
+        Release();
+    }
+}
+
 TEST_F(DulmeMbxTest, Zv58HasNoPfMailbox)
 {
     ASSERT_EQ(Open(2), ZEL_SUCCESS);

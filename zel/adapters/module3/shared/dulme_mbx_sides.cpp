@@ -32,6 +32,19 @@ u32 PfControl(u16 vf)
     return kPfControl + 4u * vf;
 }
 
+// Reads a message out of a buffer; a word that could not be read is no
+// message: its failure is the answer and the message is not acknowledged,
+// so that the sender's request stays for the next read.
+s32 ReadWords(dulme_hw *hw, u32 buffer, u32 *message, u16 size)
+{
+    for (u16 w = 0; w < size; w++) {
+        const s32 read = DULME_READ_REG_STATUS(hw, buffer + 4u * w, &message[w]);
+        if (read != DULME_OK)
+            return read;
+    }
+    return DULME_OK;
+}
+
 s32 PfLock(dulme_hw *hw, u16 vf)
 {
     DULME_WRITE_REG(hw, PfControl(vf), kPfLock);
@@ -104,8 +117,9 @@ s32 PfRead(dulme_hw *hw, u32 *message, u16 size, u16 vf)
     const s32 status = PfLock(hw, vf);
     if (status != DULME_OK)
         return status;
-    for (u16 w = 0; w < size; w++)
-        message[w] = DULME_READ_REG(hw, kPfBuffer + 64u * vf + 4u * w);
+    const s32 read = ReadWords(hw, kPfBuffer + 64u * vf, message, size);
+    if (read != DULME_OK)
+        return read;
     DULME_WRITE_REG(hw, PfControl(vf), kPfAck);
     hw->mbx.msgs_rx++;
     return DULME_OK;
@@ -179,8 +193,9 @@ s32 VfRead(dulme_hw *hw, u32 *message, u16 size, u16)
     const s32 status = VfLock(hw);
     if (status != DULME_OK)
         return status;
-    for (u16 w = 0; w < size; w++)
-        message[w] = DULME_READ_REG(hw, kVfBuffer + 4u * w);
+    const s32 read = ReadWords(hw, kVfBuffer, message, size);
+    if (read != DULME_OK)
+        return read;
     DULME_WRITE_REG(hw, kVfControl, kVfAck);
     hw->mbx.msgs_rx++;
     return DULME_OK;
