@@ -86,6 +86,29 @@ TEST_F(DulmeEepromTest, AnEecThatCouldNotBeReadLeavesTheParametersUnset)
     }
 }
 
+// The grant request is set in the EEC as read: an EEC that could not be
+// read is not written over (its other bits would be lost), the failure is
+// the answer and the EEPROM semaphore is given back for the next access.
+TEST_F(DulmeEepromTest, AGrantRequestOverAnUnreadEecWritesNothing)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kEec = 0x10010;
+    std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
+    image[0x10] = 0x1234;
+    Fill(image);
+    u16 word = 0;
+    ASSERT_EQ(dulme_read_eeprom_bit_bang_generic(&hw(), 0x10, &word), DULME_OK) << "parameters read";
+    zkt::sim::RegisterFile &regs = Model(0).registers();
+    const u32 before = regs.Peek(kEec);
+    Model(0).injected_faults().FailRegisters(0, kEec, kEec + 3, Access::Read, zkt::sim::Faults::kEvery);
+    EXPECT_EQ(dulme_read_eeprom_bit_bang_generic(&hw(), 0x10, &word), (s32)ZEL_OS_IO_FAILURE);
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(regs.Peek(kEec), before);
+    word = 0;
+    ASSERT_EQ(dulme_read_eeprom_bit_bang_generic(&hw(), 0x10, &word), DULME_OK) << "the semaphore was given back";
+    EXPECT_EQ(word, 0x1234);
+}
+
 TEST_F(DulmeEepromTest, BitBangedReadsAndWritesBothAddressSizes)
 {
     for (const char *kind : {"spi16", "spi8"}) {

@@ -52,6 +52,20 @@ TEST_F(DulmeSemaphoreTest, SoftwareSemaphoreTakesAndReleases)
     EXPECT_EQ(regs_->Peek(kSwsm), 0x3u);
 }
 
+// A SWESMBI try whose SWSM read failed writes nothing: the word written
+// from it would clear SMBI and the register's other bits.
+TEST_F(DulmeSemaphoreTest, ASwesmbiTryOverAnUnreadSwsmWritesNothing)
+{
+    OpenZv59();
+    regs_->Poke(kSwsm, 0x4);
+    // The first SWSM read takes SMBI, the second is the SWESMBI try's.
+    Model(0).injected_faults().FailRegisters(0, kSwsm, kSwsm + 3, zkt::sim::Faults::Access::Read, 1, 1);
+    ASSERT_EQ(dulme_get_eeprom_semaphore(&hw()), DULME_OK);
+    EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, kSwsm), 0u);
+    EXPECT_EQ(regs_->Peek(kSwsm), 0x7u);
+    dulme_release_eeprom_semaphore(&hw());
+}
+
 TEST_F(DulmeSemaphoreTest, SyncBitsAcquireWaitAndAbandon)
 {
     OpenZv59();

@@ -82,10 +82,24 @@ s32 dulme_acquire_eeprom(dulme_hw *hw)
 {
     if (dulme_acquire_swfw_semaphore(hw, kEepromMask) != DULME_OK)
         return DULME_ERR_SWFW_SYNC;
-    u32 eec = DULME_READ_REG(hw, Eec(hw)) | kReq;
+    // The request is set in the EEC as read: one that could not be read is
+    // not written over (its other bits would be lost), and the failure is
+    // the answer. A grant test whose read failed finds no grant and keeps
+    // the value last read for the request's withdrawal.
+    u32 eec = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, Eec(hw), &eec);
+    if (read != DULME_OK) {
+        dulme_release_swfw_semaphore(hw, kEepromMask);
+        return read;
+    }
+    eec |= kReq;
     WriteEec(hw, eec);
     for (u32 i = 0; i < 1000; i++) {
-        eec = DULME_READ_REG(hw, Eec(hw));
+        u32 now = 0;
+        if (DULME_READ_REG_STATUS(hw, Eec(hw), &now) == DULME_OK)
+            eec = now;
+        else
+            eec &= ~kGnt;
         if (eec & kGnt) {
             WriteEec(hw, eec & ~(kCs | kSk));
             ZelDelayMicroseconds(1);

@@ -30,10 +30,15 @@ bool TakeSmbi(dulme_hw *hw)
 
 bool TakeSwesmbi(dulme_hw *hw)
 {
+    // A try whose SWSM read failed writes nothing (SMBI and the other bits
+    // would be cleared) and counts as a failed try.
     for (u32 i = 0; i < kSemaphoreTries; i++) {
-        DULME_WRITE_REG(hw, Swsm(hw), DULME_READ_REG(hw, Swsm(hw)) | kSwesmbi);
-        if (DULME_READ_REG(hw, Swsm(hw)) & kSwesmbi)
-            return true;
+        u32 value = 0;
+        if (DULME_READ_REG_STATUS(hw, Swsm(hw), &value) == DULME_OK) {
+            DULME_WRITE_REG(hw, Swsm(hw), value | kSwesmbi);
+            if (DULME_READ_REG(hw, Swsm(hw)) & kSwesmbi)
+                return true;
+        }
         ZelDelayMicroseconds(kSemaphoreWaitUs);
     }
     return false;
