@@ -27,6 +27,14 @@ protected:
         hw().eeprom.word_size = 0;
     }
     void Fill(std::vector<u16> words) { nvm_->eeprom().SetImage(words); }
+    // A 1024-word default image whose word 0x10 is 0x1234.
+    void FillWithWord10()
+    {
+        std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
+        image[0x10] = 0x1234;
+        Fill(image);
+    }
+    static constexpr u32 kEec = 0x10010;
     zkt::sim::DulmeNvm *nvm_ = nullptr;
 };
 
@@ -65,10 +73,7 @@ TEST_F(DulmeEepromTest, ParametersFromEec)
 TEST_F(DulmeEepromTest, AnEecThatCouldNotBeReadLeavesTheParametersUnset)
 {
     using Access = zkt::sim::Faults::Access;
-    constexpr u32 kEec = 0x10010;
-    std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
-    image[0x10] = 0x1234;
-    Fill(image);
+    FillWithWord10();
     const struct {
         const char *name;
         s32 (*read)(dulme_hw *, u16, u16 *);
@@ -92,10 +97,7 @@ TEST_F(DulmeEepromTest, AnEecThatCouldNotBeReadLeavesTheParametersUnset)
 TEST_F(DulmeEepromTest, AGrantRequestOverAnUnreadEecWritesNothing)
 {
     using Access = zkt::sim::Faults::Access;
-    constexpr u32 kEec = 0x10010;
-    std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
-    image[0x10] = 0x1234;
-    Fill(image);
+    FillWithWord10();
     u16 word = 0;
     ASSERT_EQ(dulme_read_eeprom_bit_bang_generic(&hw(), 0x10, &word), DULME_OK) << "parameters read";
     zkt::sim::RegisterFile &regs = Model(0).registers();
