@@ -176,6 +176,17 @@ TEST_F(DulmeFlashLayoutTest, ProgrammingModeAndFirmwareStates)
         ASSERT_EQ(ZelGetFirmwareStatus(handle_, &status), ZEL_SUCCESS);
         EXPECT_EQ(status, c.firmware_valid ? 0u : 1u) << c.name;
     }
+    // A control or flash access register that cannot be read answers the
+    // firmware's way: nothing is offered that writes the flash directly.
+    Model(kWq72Device).nvm().SetPresent(true);
+    r.Write32(kFla, 0);
+    r.Write32(kFwsm, 0x8000);
+    for (const u32 unread : {kEec, kFla}) {
+        Model(kWq72Device).injected_faults().FailRegisters(0, unread, unread + 3, zkt::sim::Faults::Access::Read);
+        EXPECT_EQ(ZelGetFlashProgrammingMode(handle_), 0u) << std::hex << unread;
+        Model(kWq72Device).injected_faults().Clear();
+    }
+    EXPECT_EQ(ZelGetFlashProgrammingMode(handle_), 1u);
     // A register that cannot be read is answered with its own status and
     // the line the field tools look for.
     ZEL_SLOT_FUNCTION &reader = _ZelHandleToStructurePtr(handle_)->Functions.Slot[21];

@@ -262,12 +262,16 @@ u32 _ZelWQ72GetFlashProgrammingMode(ADAPTER_HANDLE handle)
     if (!adapter)
         return 2;
     const u32 *rvals = HwOf(adapter)->rvals;
+    // A control or flash access register that cannot be read tells neither
+    // whether a flash is there nor how it is reached: the answer is the
+    // firmware's way (0), under which nothing writes the flash directly and
+    // an image is validated before an update.
     u32 eec = 0, fla = 0;
-    ZelReadMacRegister32(adapter, rvals[DULME_RV_EEC], &eec);
+    if (ZelReadMacRegister32(adapter, rvals[DULME_RV_EEC], &eec) != ZEL_SUCCESS)
+        return 0;
     if (!(eec & 0x100))
         return 2;
-    ZelReadMacRegister32(adapter, rvals[DULME_RV_FLA], &fla);
-    if (fla & 0x40)
+    if (ZelReadMacRegister32(adapter, rvals[DULME_RV_FLA], &fla) != ZEL_SUCCESS || (fla & 0x40))
         return 0;
     u32 corrupted = 0;
     _ZelWQ72GetFirmwareStatus(handle, &corrupted);
