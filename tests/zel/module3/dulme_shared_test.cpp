@@ -272,6 +272,42 @@ TEST_F(DulmeGenericTest, MasterDisableWaitsForTheStatusAndThePendingTransactions
     }
 }
 
+// A control register whose read failed is not written back from 0: its
+// other bits (and, for a saved register, the value put back) would be lost.
+TEST_F(DulmeGenericTest, AControlItCouldNotReadIsNotWrittenOver)
+{
+    struct Case {
+        const char *what;
+        u32 reg;
+        void (*call)(dulme_hw *);
+    } cases[] = {
+        {"start: extended control", 0x00018, [](dulme_hw *hw) { (void)dulme_start_hw_generic(hw); }},
+        {"receive enable", 0x03000, dulme_enable_rx_generic},
+        {"pending transmit: MAC configuration", 0x04240,
+         [](dulme_hw *hw) {
+             hw->mac.flags |= DULME_FLAGS_DOUBLE_RESET_REQUIRED;
+             dulme_clear_tx_pending(hw);
+         }},
+        {"pending transmit: general control extension", 0x11050,
+         [](dulme_hw *hw) {
+             hw->mac.flags |= DULME_FLAGS_DOUBLE_RESET_REQUIRED;
+             dulme_clear_tx_pending(hw);
+         }},
+        {"relaxed ordering", 0x0600C, dulme_enable_relaxed_ordering_gen2},
+        {"security receive path", 0x08D00, [](dulme_hw *hw) { (void)dulme_enable_sec_rx_path_generic(hw); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs().Poke(c.reg, 0x00300006);
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read,
+                                                 zkt::sim::Faults::kEvery);
+        c.call(&hw());
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(c.reg), 0x00300006u);
+        hw().mac.flags = 0;
+    }
+}
+
 TEST_F(DulmeGenericTest, PacketBuffersAreSizedPerStrategy)
 {
     struct Case {

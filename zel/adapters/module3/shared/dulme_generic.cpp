@@ -175,7 +175,7 @@ s32 dulme_start_hw_generic(dulme_hw *hw)
     hw->phy.media_type = dulme_get_media_type(hw);
     (void)dulme_clear_vfta(hw);
     (void)dulme_clear_hw_cntrs(hw);
-    DULME_WRITE_REG(hw, kCtrlExt, DULME_READ_REG(hw, kCtrlExt) | 0x10000);
+    (void)DULME_MODIFY_REG(hw, kCtrlExt, 0, 0x10000);
     DULME_WRITE_FLUSH(hw);
     const s32 status = dulme_setup_fc(hw);
     if (status != DULME_OK && status != DULME_OP_ABSENT) {
@@ -203,9 +203,9 @@ s32 dulme_start_hw_gen2(dulme_hw *hw)
     }
     DULME_WRITE_FLUSH(hw);
     for (u32 i = 0; i < hw->mac.max_tx_queues; i++)
-        DULME_WRITE_REG(hw, DcaTxctrl(i), DULME_READ_REG(hw, DcaTxctrl(i)) & ~0x800u);
+        (void)DULME_MODIFY_REG(hw, DcaTxctrl(i), 0x800u, 0);
     for (u32 i = 0; i < hw->mac.max_rx_queues; i++)
-        DULME_WRITE_REG(hw, DcaRxctrl(i), DULME_READ_REG(hw, DcaRxctrl(i)) & ~0xA000u);
+        (void)DULME_MODIFY_REG(hw, DcaRxctrl(i), 0xA000u, 0);
     return DULME_OK;
 }
 
@@ -213,9 +213,9 @@ void dulme_enable_relaxed_ordering_gen2(dulme_hw *hw)
 {
     DULME_TRACE();
     for (u32 i = 0; i < hw->mac.max_tx_queues; i++)
-        DULME_WRITE_REG(hw, DcaTxctrl(i), DULME_READ_REG(hw, DcaTxctrl(i)) | 0x800u);
+        (void)DULME_MODIFY_REG(hw, DcaTxctrl(i), 0, 0x800u);
     for (u32 i = 0; i < hw->mac.max_rx_queues; i++)
-        DULME_WRITE_REG(hw, DcaRxctrl(i), DULME_READ_REG(hw, DcaRxctrl(i)) | 0xA000u);
+        (void)DULME_MODIFY_REG(hw, DcaRxctrl(i), 0, 0xA000u);
 }
 
 s32 dulme_clear_hw_cntrs_generic(dulme_hw *hw)
@@ -283,8 +283,7 @@ s32 dulme_stop_adapter_generic(dulme_hw *hw)
     for (u32 i = 0; i < hw->mac.max_tx_queues; i++)
         DULME_WRITE_REG(hw, Txdctl(i), 0x04000000);
     for (u32 i = 0; i < hw->mac.max_rx_queues; i++) {
-        u32 value = DULME_READ_REG(hw, Rxdctl(i));
-        DULME_WRITE_REG(hw, Rxdctl(i), (value & ~0x02000000u) | 0x04000000u);
+        (void)DULME_MODIFY_REG(hw, Rxdctl(i), 0x02000000u, 0x04000000u);
     }
     DULME_WRITE_FLUSH(hw);
     ZelDelayMilliseconds(2);
@@ -326,17 +325,24 @@ void dulme_clear_tx_pending(dulme_hw *hw)
 {
     if (!(hw->mac.flags & DULME_FLAGS_DOUBLE_RESET_REQUIRED))
         return;
-    const u32 macc = DULME_READ_REG(hw, kMacc);
-    DULME_WRITE_REG(hw, kMacc, macc | 0x8000);
+    // A register that could not be saved is neither changed nor written
+    // back: its saved value would be a guess.
+    u32 macc = 0, gcr = 0;
+    const bool macc_saved = DULME_READ_REG_STATUS(hw, kMacc, &macc) == DULME_OK;
+    if (macc_saved)
+        DULME_WRITE_REG(hw, kMacc, macc | 0x8000);
     DULME_WRITE_FLUSH(hw);
     ZelDelayMilliseconds(3);
     (void)PendingCleared(hw);
-    const u32 gcr = DULME_READ_REG(hw, kGcrExt);
-    DULME_WRITE_REG(hw, kGcrExt, gcr | 0x40000000);
+    const bool gcr_saved = DULME_READ_REG_STATUS(hw, kGcrExt, &gcr) == DULME_OK;
+    if (gcr_saved)
+        DULME_WRITE_REG(hw, kGcrExt, gcr | 0x40000000);
     DULME_WRITE_FLUSH(hw);
     ZelDelayMicroseconds(20);
-    DULME_WRITE_REG(hw, kGcrExt, gcr);
-    DULME_WRITE_REG(hw, kMacc, macc);
+    if (gcr_saved)
+        DULME_WRITE_REG(hw, kGcrExt, gcr);
+    if (macc_saved)
+        DULME_WRITE_REG(hw, kMacc, macc);
 }
 
 s32 dulme_get_bus_info_generic(dulme_hw *hw)
@@ -511,11 +517,9 @@ void dulme_disable_rx_generic(dulme_hw *hw)
 
 void dulme_enable_rx_generic(dulme_hw *hw)
 {
-    DULME_WRITE_REG(hw, kRxctrl, DULME_READ_REG(hw, kRxctrl) | 0x1);
-    if (hw->mac.type != kMacZv58 && hw->mac.set_lben) {
-        DULME_WRITE_REG(hw, kPfdtxgswc, DULME_READ_REG(hw, kPfdtxgswc) | 0x1);
+    (void)DULME_MODIFY_REG(hw, kRxctrl, 0, 0x1);
+    if (hw->mac.type != kMacZv58 && hw->mac.set_lben && DULME_MODIFY_REG(hw, kPfdtxgswc, 0, 0x1) == DULME_OK)
         hw->mac.set_lben = 0;
-    }
 }
 
 s32 dulme_enable_rx_dma_generic(dulme_hw *hw, u32 regval)
@@ -530,7 +534,7 @@ s32 dulme_enable_rx_dma_generic(dulme_hw *hw, u32 regval)
 s32 dulme_disable_sec_rx_path_generic(dulme_hw *hw)
 {
     DULME_TRACE();
-    DULME_WRITE_REG(hw, kSecrxctrl, DULME_READ_REG(hw, kSecrxctrl) | 0x2);
+    (void)DULME_MODIFY_REG(hw, kSecrxctrl, 0, 0x2);
     for (u32 i = 0; i < 4000; i++) {
         if (DULME_READ_REG(hw, kSecrxstat) & 0x1)
             return DULME_OK;
@@ -543,7 +547,7 @@ s32 dulme_disable_sec_rx_path_generic(dulme_hw *hw)
 s32 dulme_enable_sec_rx_path_generic(dulme_hw *hw)
 {
     DULME_TRACE();
-    DULME_WRITE_REG(hw, kSecrxctrl, DULME_READ_REG(hw, kSecrxctrl) & ~0x2u);
+    (void)DULME_MODIFY_REG(hw, kSecrxctrl, 0x2u, 0);
     DULME_WRITE_FLUSH(hw);
     return DULME_OK;
 }
@@ -562,9 +566,9 @@ s32 dulme_toggle_txdctl_generic(dulme_hw *hw, u32 pool)
     if (first + per_pool > hw->mac.max_tx_queues)
         return DULME_ERR_RANGE;
     for (u32 q = first; q < first + per_pool; q++) {
-        DULME_WRITE_REG(hw, Txdctl(q), DULME_READ_REG(hw, Txdctl(q)) | 0x02000000);
+        (void)DULME_MODIFY_REG(hw, Txdctl(q), 0, 0x02000000);
         DULME_WRITE_FLUSH(hw);
-        DULME_WRITE_REG(hw, Txdctl(q), DULME_READ_REG(hw, Txdctl(q)) & ~0x02000000u);
+        (void)DULME_MODIFY_REG(hw, Txdctl(q), 0x02000000u, 0);
         DULME_WRITE_FLUSH(hw);
     }
     return DULME_OK;

@@ -42,6 +42,17 @@ inline s32 DULME_WRITE_REG_STATUS(dulme_hw *hw, u32 offset, u32 value)
     const STATUS_CODE status = ZelWriteMacRegister32(hw->back, offset, value);
     return status == ZEL_SUCCESS ? DULME_OK : (s32)status;
 }
+// Clears and sets bits of a register as read: one that could not be read is
+// not written (its other bits would be lost), and the read's failure is the
+// answer.
+inline s32 DULME_MODIFY_REG(dulme_hw *hw, u32 offset, u32 clear, u32 set)
+{
+    u32 value = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, offset, &value);
+    if (read == DULME_OK)
+        DULME_WRITE_REG(hw, offset, (value & ~clear) | set);
+    return read;
+}
 inline void DULME_WRITE_FLUSH(dulme_hw *hw)
 {
     (void)DULME_READ_REG(hw, DULME_STATUS);
