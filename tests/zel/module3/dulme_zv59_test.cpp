@@ -32,6 +32,33 @@ protected:
     zkt::sim::RegisterFile *regs_ = nullptr;
 };
 
+// A restart of autonegotiation is written over the AUTOC as read: one that
+// could not be read is left as it was (its link mode and speeds would be
+// cleared), and the read's failure is the answer.
+TEST_F(DulmeZv59Test, ARestartOverAnUnreadAutocWritesNothing)
+{
+    struct Case {
+        const char *what;
+        u8 device;
+        s32 (*call)(dulme_hw *);
+    } cases[] = {
+        {"ZV59 pipeline reset", 0, dulme_reset_pipeline_ZV59},
+        {"ZV58 link start", 2, [](dulme_hw *hw) { return dulme_start_mac_link_ZV58(hw, false); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Open(c.device), ZEL_SUCCESS);
+        zkt::sim::RegisterFile &regs = Model(c.device).registers();
+        regs.Poke(kAutoc, 0x0000C080);
+        auto &faults = Model(c.device).injected_faults();
+        faults.FailRegisters(0, kAutoc, kAutoc + 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        EXPECT_EQ(c.call(&hw()), (s32)ZEL_OS_IO_FAILURE);
+        faults.Clear();
+        EXPECT_EQ(regs.Peek(kAutoc), 0x0000C080u);
+        Release();
+    }
+}
+
 TEST_F(DulmeZv59Test, MediaByDeviceAndPhy)
 {
     struct Case {

@@ -179,7 +179,13 @@ s32 dulme_get_link_capabilities_ZV58(dulme_hw *hw, u32 *speed, bool *autoneg)
 s32 dulme_start_mac_link_ZV58(dulme_hw *hw, bool wait)
 {
     DULME_TRACE();
-    const u32 autoc = DULME_READ_REG(hw, kAutoc) | kAutocRestart;
+    // The restart is written over the AUTOC as read: one that could not be
+    // read is not written (its link mode would be lost).
+    u32 autoc = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, kAutoc, &autoc);
+    if (read != DULME_OK)
+        return read;
+    autoc |= kAutocRestart;
     DULME_WRITE_REG(hw, kAutoc, autoc);
     const u32 mode = autoc & kLmsMask;
     if (wait && (mode == 0x8000 || mode == 0xC000)) {

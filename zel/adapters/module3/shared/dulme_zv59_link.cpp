@@ -266,7 +266,13 @@ s32 dulme_reset_pipeline_ZV59(dulme_hw *hw)
         DULME_WRITE_REG(hw, kAutoc2, autoc2 & ~kLinkDisableMask);
         Flush(hw);
     }
-    const u32 kept = DULME_READ_REG(hw, kDulmeZv59LinkAutoc) | kDulmeZv59LinkAnRestart;
+    // The restart is written over the AUTOC as read: one that could not be
+    // read is not written (its link mode would be lost).
+    u32 kept = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, kDulmeZv59LinkAutoc, &kept);
+    if (read != DULME_OK)
+        return read;
+    kept |= kDulmeZv59LinkAnRestart;
     DULME_WRITE_REG(hw, kDulmeZv59LinkAutoc, kept ^ 0x8000);
     s32 status = DULME_ERR_RESET_TIMEOUT;
     for (u32 i = 0; i < 10; i++) {
