@@ -208,6 +208,25 @@ TEST_F(DulmeFlowControlTest, EnableProgramsPauseRegistersAndWaterMarks)
         EXPECT_EQ(regs_->Peek(kFcttv), 0x1234u) << b.name;
         EXPECT_EQ(regs_->Peek(kMflcn), 0x5u) << b.name;
     }
+
+    // A register read for the pause bits or a threshold that could not be
+    // read writes nothing over what it decides, and its failure is the answer.
+    struct Unread {
+        u32 reg, watched;
+    } unread[] = {{kMflcn, kMflcn}, {kFccfg, kFccfg}, {kRxPbSize + 4 * 5, kFcrth + 4 * 5}};
+    for (const Unread &u : unread) {
+        hw().fc.requested_mode = dulme_fc_full;
+        hw().fc.current_mode = dulme_fc_full;
+        hw().fc.pause_time = 0x680;
+        hw().fc.high_water[0] = 0x100;
+        hw().fc.low_water[0] = 0x80;
+        regs_->Poke(u.watched, 0x1235);
+        Model(0).injected_faults().FailRegisters(0, u.reg, u.reg + 3, zkt::sim::Faults::Access::Read,
+                                                 zkt::sim::Faults::kEvery);
+        EXPECT_EQ(dulme_fc_enable(&hw()), (s32)ZEL_OS_IO_FAILURE) << std::hex << u.reg;
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(regs_->Peek(u.watched), 0x1235u) << std::hex << u.reg;
+    }
 }
 
 } // namespace dulme_flow

@@ -128,8 +128,17 @@ s32 dulme_fc_enable_generic(dulme_hw *hw)
         return checked;
     if (hw->mac.ops.fc_autoneg)
         hw->mac.ops.fc_autoneg(hw);
-    u32 mflcn = DULME_READ_REG(hw, kMflcn) & ~kMflcnClear;
-    u32 fccfg = DULME_READ_REG(hw, kFccfg) & ~kFccfgClear;
+    // The pause bits are set over the MAC flow control and its
+    // configuration as read: a register that could not be read writes
+    // nothing, and the read's failure is the answer.
+    u32 mflcn = 0, fccfg = 0;
+    s32 read = DULME_READ_REG_STATUS(hw, kMflcn, &mflcn);
+    if (read == DULME_OK)
+        read = DULME_READ_REG_STATUS(hw, kFccfg, &fccfg);
+    if (read != DULME_OK)
+        return read;
+    mflcn &= ~kMflcnClear;
+    fccfg &= ~kFccfgClear;
     switch (fc.current_mode) {
     case dulme_fc_none:
         break;
@@ -154,8 +163,14 @@ s32 dulme_fc_enable_generic(dulme_hw *hw)
             DULME_WRITE_REG(hw, kFcrtl + 4 * i, fc.low_water[i] << 10 | kFcEnable);
             DULME_WRITE_REG(hw, kFcrth + 4 * i, fc.high_water[i] << 10 | kFcEnable);
         } else {
+            // The high threshold follows the packet buffer's size; one that
+            // could not be read gives no threshold.
+            u32 size = 0;
+            read = DULME_READ_REG_STATUS(hw, kRxPbSize + 4 * i, &size);
+            if (read != DULME_OK)
+                return read;
             DULME_WRITE_REG(hw, kFcrtl + 4 * i, 0);
-            DULME_WRITE_REG(hw, kFcrth + 4 * i, DULME_READ_REG(hw, kRxPbSize + 4 * i) - 0x6000);
+            DULME_WRITE_REG(hw, kFcrth + 4 * i, size - 0x6000);
         }
     }
     for (u32 i = 0; i < 4; i++)
