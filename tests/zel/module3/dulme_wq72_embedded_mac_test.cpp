@@ -22,6 +22,16 @@ TEST_F(DulmeHostTest, Wq72MaliciousDriverDetection)
     dulme_disable_mdd(&hw());
     EXPECT_EQ(regs.Peek(0x4A80) & 0x60, 0u);
     EXPECT_EQ(regs.Peek(0x2F00) & 0x30000000u, 0u);
+    // A DMA control that could not be read is not written: its enables
+    // would be cleared with the rest.
+    for (const u32 reg : {0x4A80u, 0x2F00u}) {
+        regs.Poke(reg, 0x1);
+        Model(kWq72Mac).injected_faults().FailRegisters(0, reg, reg + 3, zkt::sim::Faults::Access::Read,
+                                                        zkt::sim::Faults::kEvery);
+        dulme_enable_mdd(&hw());
+        Model(kWq72Mac).injected_faults().Clear();
+        EXPECT_EQ(regs.Peek(reg), 0x1u) << std::hex << reg;
+    }
 
     struct Case {
         u32 mode;
@@ -90,6 +100,17 @@ TEST_F(DulmeHostTest, Wq72DmaCoalescing)
     ASSERT_EQ(dulme_dmac_config(&hw()), DULME_OK);
     EXPECT_EQ(regs.Peek(0x2400) & 0x80000000u, 0u);
     EXPECT_EQ(regs.Peek(0x3300), 0x77u);
+
+    // A coalescing control that could not be read is not written over and
+    // its failure is the answer.
+    config.watchdog_timer = 1000;
+    regs.Poke(0x2400, 0x8F000000u);
+    Model(kWq72Mac).injected_faults().FailRegisters(0, 0x2400, 0x2403, zkt::sim::Faults::Access::Read,
+                                                    zkt::sim::Faults::kEvery);
+    EXPECT_EQ(dulme_dmac_config(&hw()), (s32)ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(dulme_dmac_update_tcs(&hw()), (s32)ZEL_OS_IO_FAILURE);
+    Model(kWq72Mac).injected_faults().Clear();
+    EXPECT_EQ(regs.Peek(0x2400), 0x8F000000u);
 }
 
 TEST_F(DulmeHostTest, Wq72Clause22Mdio)

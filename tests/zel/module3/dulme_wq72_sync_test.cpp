@@ -48,6 +48,16 @@ TEST_F(DulmeWq72SyncTest, MultiplexerFollowsTheI2cBitsOnLan1)
         dulme_setup_mux_ctl(&hw());
         EXPECT_EQ(Esdp(kWq72EmXDevice), s.after) << s.lan;
     }
+    // A pin word that could not be read is not written: the other pins
+    // (lasers, rate selects) would be cleared with it.
+    hw().bus.lan_id = 1;
+    Model(kWq72EmXDevice).registers().Poke(kEsdp, 0x000F0303);
+    auto &faults = Model(kWq72EmXDevice).injected_faults();
+    faults.FailRegisters(0, kEsdp, kEsdp + 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+    dulme_setup_mux_ctl(&hw());
+    dulme_set_mux(&hw(), 0);
+    faults.Clear();
+    EXPECT_EQ(Esdp(kWq72EmXDevice), 0x000F0303u);
     hw().bus.lan_id = 0;
 }
 

@@ -258,15 +258,17 @@ s32 dulme_reset_hw_WQ72em(dulme_hw *hw)
 void dulme_enable_mdd_WQ72(dulme_hw *hw)
 {
     DULME_TRACE();
-    DULME_WRITE_REG(hw, kTxDmaCtrl, DULME_READ_REG(hw, kTxDmaCtrl) | kTxMdd);
-    DULME_WRITE_REG(hw, kRxDmaCtrl, DULME_READ_REG(hw, kRxDmaCtrl) | kRxMdd);
+    // A DMA control that could not be read is not written (its transmit or
+    // receive enable would be cleared with the rest).
+    (void)DULME_MODIFY_REG(hw, kTxDmaCtrl, 0, kTxMdd);
+    (void)DULME_MODIFY_REG(hw, kRxDmaCtrl, 0, kRxMdd);
 }
 
 void dulme_disable_mdd_WQ72(dulme_hw *hw)
 {
     DULME_TRACE();
-    DULME_WRITE_REG(hw, kTxDmaCtrl, DULME_READ_REG(hw, kTxDmaCtrl) & ~kTxMdd);
-    DULME_WRITE_REG(hw, kRxDmaCtrl, DULME_READ_REG(hw, kRxDmaCtrl) & ~kRxMdd);
+    (void)DULME_MODIFY_REG(hw, kTxDmaCtrl, kTxMdd, 0);
+    (void)DULME_MODIFY_REG(hw, kRxDmaCtrl, kRxMdd, 0);
 }
 
 void dulme_mdd_event_WQ72(dulme_hw *hw, u32 *vf_bitmap)
@@ -333,12 +335,17 @@ s32 dulme_dmac_config_WQ72(dulme_hw *hw)
 {
     DULME_TRACE();
     const dulme_dmac_settings &config = hw->mac.dmac_config;
-    u32 control = DULME_READ_REG(hw, kDmacCtrl) & ~kDmacEnable;
-    DULME_WRITE_REG(hw, kDmacCtrl, control);
-    if (!config.watchdog_timer)
-        return DULME_OK;
+    // A coalescing control that could not be read is not written over; the
+    // read's failure is the answer.
+    s32 read = DULME_MODIFY_REG(hw, kDmacCtrl, kDmacEnable, 0);
+    if (read != DULME_OK || !config.watchdog_timer)
+        return read;
     (void)dulme_dmac_config_tcs_WQ72(hw);
-    control = DULME_READ_REG(hw, kDmacCtrl) & 0xFF000000u;
+    u32 control = 0;
+    read = DULME_READ_REG_STATUS(hw, kDmacCtrl, &control);
+    if (read != DULME_OK)
+        return read;
+    control &= 0xFF000000u;
     control |= (u32)config.watchdog_timer * 100 / 4096;
     if (config.fcoe_en)
         control |= ((1u << config.fcoe_tc) & 0xFF) << 16;
@@ -350,8 +357,9 @@ s32 dulme_dmac_config_WQ72(dulme_hw *hw)
 s32 dulme_dmac_update_tcs_WQ72(dulme_hw *hw)
 {
     DULME_TRACE();
-    DULME_WRITE_REG(hw, kDmacCtrl, DULME_READ_REG(hw, kDmacCtrl) & ~kDmacEnable);
+    const s32 read = DULME_MODIFY_REG(hw, kDmacCtrl, kDmacEnable, 0);
+    if (read != DULME_OK)
+        return read;
     (void)dulme_dmac_config_tcs_WQ72(hw);
-    DULME_WRITE_REG(hw, kDmacCtrl, DULME_READ_REG(hw, kDmacCtrl) | kDmacEnable);
-    return DULME_OK;
+    return DULME_MODIFY_REG(hw, kDmacCtrl, 0, kDmacEnable);
 }

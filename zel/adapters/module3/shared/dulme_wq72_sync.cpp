@@ -34,21 +34,20 @@ void dulme_set_mux(dulme_hw *hw, u8 state)
 {
     if (hw->bus.lan_id != 1)
         return;
-    u32 esdp = DULME_READ_REG(hw, kDulmeWq72SyncEsdp);
-    esdp = state ? esdp | kPin1Data : esdp & ~kPin1Data;
-    DULME_WRITE_REG(hw, kDulmeWq72SyncEsdp, esdp);
+    // The other SDP pins stay as they are: a pin word that could not be read
+    // is not written.
+    (void)DULME_MODIFY_REG(hw, kDulmeWq72SyncEsdp, state ? 0 : kPin1Data, state ? kPin1Data : 0);
     DULME_WRITE_FLUSH(hw);
 }
 
 void dulme_setup_mux_ctl(dulme_hw *hw)
 {
-    u32 esdp = DULME_READ_REG(hw, kDulmeWq72SyncEsdp);
+    u32 clear = kPin0Native | kPin0Direction, set = 0;
     if (hw->bus.lan_id == 1) {
-        esdp &= ~(kPin1Data | kPin1Native);
-        esdp |= kPin1Direction;
+        clear |= kPin1Data | kPin1Native;
+        set = kPin1Direction;
     }
-    esdp &= ~(kPin0Native | kPin0Direction);
-    DULME_WRITE_REG(hw, kDulmeWq72SyncEsdp, esdp);
+    (void)DULME_MODIFY_REG(hw, kDulmeWq72SyncEsdp, clear, set);
     DULME_WRITE_FLUSH(hw);
 }
 
