@@ -93,6 +93,21 @@ TEST_F(DulmeZv58Test, BackplaneLinkAndFlowControlAtOneGigabit)
         EXPECT_EQ(Reg(0x32A0), 0x340u);
         Release();
     }
+    // The filter control or RMCS that could not be read is not written over
+    // (the filter's other bits would be lost): the failure is the answer.
+    for (const u32 unread : {0x5080u, 0x3D00u}) {
+        ASSERT_EQ(Open(kZv58), ZEL_SUCCESS);
+        hw().fc.disable_fc_autoneg = 1;
+        hw().fc.requested_mode = dulme_fc_rx_pause;
+        hw().fc.pause_time = 0x680;
+        Zv58().registers().Poke(unread, 0x00000602);
+        Zv58().injected_faults().FailRegisters(0, unread, unread + 3, zkt::sim::Faults::Access::Read,
+                                               zkt::sim::Faults::kEvery);
+        EXPECT_EQ(dulme_fc_enable(&hw()), (s32)ZEL_OS_IO_FAILURE) << std::hex << unread;
+        Zv58().injected_faults().Clear();
+        EXPECT_EQ(Reg(unread), 0x00000602u) << std::hex << unread;
+        Release();
+    }
 }
 
 TEST_F(DulmeZv58Test, ResetsPowerUpTheTransmitterAndRunTenPassesOnRevisionZero)
@@ -228,6 +243,16 @@ TEST_F(DulmeZv58Test, PoolsAndVlans)
     EXPECT_EQ(Reg(0xA200), pools);
     ASSERT_EQ(dulme_clear_vfta(&hw()), DULME_OK);
     EXPECT_EQ(Reg(0xA200 + 0x200 * 3 + 4 * 127), 0u);
+    // A pool or filter word that could not be read is not written over: the
+    // other VLANs sharing it would lose their entries.
+    for (const u32 unread : {0xA200u + 4 * 3, 0xA000u + 4 * 3}) {
+        Zv58().registers().Poke(unread, 0x00000001);
+        Zv58().injected_faults().FailRegisters(0, unread, unread + 3, zkt::sim::Faults::Access::Read,
+                                               zkt::sim::Faults::kEvery);
+        EXPECT_EQ(dulme_set_vfta(&hw(), 100, 5, true, false), (s32)ZEL_OS_IO_FAILURE) << std::hex << unread;
+        Zv58().injected_faults().Clear();
+        EXPECT_EQ(Reg(unread), 0x00000001u) << std::hex << unread;
+    }
 }
 
 TEST_F(DulmeZv58Test, ModuleEepromThroughTheNlPhy)

@@ -132,9 +132,7 @@ s32 dulme_fc_enable_generic(dulme_hw *hw)
     // configuration as read: a register that could not be read writes
     // nothing, and the read's failure is the answer.
     u32 mflcn = 0, fccfg = 0;
-    s32 read = DULME_READ_REG_STATUS(hw, kMflcn, &mflcn);
-    if (read == DULME_OK)
-        read = DULME_READ_REG_STATUS(hw, kFccfg, &fccfg);
+    s32 read = DULME_READ_REG_PAIR(hw, kMflcn, &mflcn, kFccfg, &fccfg);
     if (read != DULME_OK)
         return read;
     mflcn &= ~kMflcnClear;

@@ -37,6 +37,12 @@ inline s32 DULME_READ_REG_STATUS(dulme_hw *hw, u32 offset, u32 *value)
     *value = read;
     return DULME_OK;
 }
+// Two registers read one after the other; the first failure is the answer.
+inline s32 DULME_READ_REG_PAIR(dulme_hw *hw, u32 first, u32 *first_value, u32 second, u32 *second_value)
+{
+    const s32 read = DULME_READ_REG_STATUS(hw, first, first_value);
+    return read != DULME_OK ? read : DULME_READ_REG_STATUS(hw, second, second_value);
+}
 inline s32 DULME_WRITE_REG_STATUS(dulme_hw *hw, u32 offset, u32 value)
 {
     const STATUS_CODE status = ZelWriteMacRegister32(hw->back, offset, value);

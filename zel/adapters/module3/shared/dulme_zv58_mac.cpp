@@ -421,7 +421,15 @@ s32 dulme_fc_enable_ZV58(dulme_hw *hw)
             fc.requested_mode = dulme_fc_none;
     }
     dulme_fc_autoneg(hw);
-    u32 fctrl = DULME_READ_REG(hw, kFctrl) & ~0xC000u, rmcs = DULME_READ_REG(hw, kRmcs) & ~0x18u;
+    // The pause bits are set over the filter control and RMCS as read: a
+    // register that could not be read writes nothing, and the read's failure
+    // is the answer.
+    u32 fctrl = 0, rmcs = 0;
+    const s32 read = DULME_READ_REG_PAIR(hw, kFctrl, &fctrl, kRmcs, &rmcs);
+    if (read != DULME_OK)
+        return read;
+    fctrl &= ~0xC000u;
+    rmcs &= ~0x18u;
     switch (fc.current_mode) {
     case dulme_fc_none:
         break;
@@ -485,11 +493,13 @@ s32 dulme_set_vfta_ZV58(dulme_hw *hw, u32 vlan, u32 pool, bool on, bool)
     // The pool-index table: bank by VLAN bits 4:3, register by bits 11:5,
     // nibble by bits 2:0.
     const u32 bank = (vlan >> 3) & 0x3, reg = kVlanPool + 0x200 * bank + 4 * (vlan >> 5), shift = 4 * (vlan & 0x7);
-    DULME_WRITE_REG(hw, reg, (DULME_READ_REG(hw, reg) & ~(0xFu << shift)) | (pool & 0xF) << shift);
+    // A table word that could not be read is not written over (the other
+    // VLANs' entries would be lost); the read's failure is the answer.
+    const s32 pooled = DULME_MODIFY_REG(hw, reg, 0xFu << shift, (pool & 0xF) << shift);
+    if (pooled != DULME_OK)
+        return pooled;
     const u32 vfta = kVfta + 4 * (vlan >> 5), bit = 1u << (vlan & 0x1F);
-    const u32 value = DULME_READ_REG(hw, vfta);
-    DULME_WRITE_REG(hw, vfta, on ? value | bit : value & ~bit);
-    return DULME_OK;
+    return DULME_MODIFY_REG(hw, vfta, on ? 0 : bit, on ? bit : 0);
 }
 
 s32 dulme_clear_vfta_ZV58(dulme_hw *hw)
