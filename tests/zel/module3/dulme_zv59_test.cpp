@@ -57,6 +57,19 @@ TEST_F(DulmeZv59Test, ARestartOverAnUnreadAutocWritesNothing)
         EXPECT_EQ(regs.Peek(kAutoc), 0x0000C080u);
         Release();
     }
+    // The link set-up takes its capabilities and builds its new AUTOC from the
+    // one read: an unread AUTOC is answered as the access failure it is (not
+    // as a speed the port lacks), and nothing is written.
+    constexpr u16 kSfpDevice = 0x2A10;
+    OpenAs(kSfpDevice);
+    regs_->Poke(kAutoc, 0x4080);
+    regs_->Poke(kAutoc2, 0x20000);
+    hw().phy.type = dulme_phy_sfp_corvane;
+    Model(0).injected_faults().FailRegisters(0, kAutoc, kAutoc + 3, zkt::sim::Faults::Access::Read,
+                                             zkt::sim::Faults::kEvery);
+    EXPECT_EQ(dulme_setup_mac_link_ZV59(&hw(), 0x80, false), (s32)ZEL_OS_IO_FAILURE);
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(regs_->Peek(kAutoc), 0x4080u);
 }
 
 TEST_F(DulmeZv59Test, MediaByDeviceAndPhy)

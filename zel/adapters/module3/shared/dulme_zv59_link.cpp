@@ -311,10 +311,15 @@ s32 dulme_start_mac_link_ZV59(dulme_hw *hw, bool wait)
 s32 dulme_setup_mac_link_ZV59(dulme_hw *hw, u32 speed, bool wait)
 {
     DULME_TRACE();
-    const u32 current = DULME_READ_REG(hw, kDulmeZv59LinkAutoc), autoc2 = DULME_READ_REG(hw, kAutoc2);
+    // The new AUTOC is built from the one read: registers that could not be
+    // read give no AUTOC to write, and the read's failure is the answer.
+    u32 current = 0, autoc2 = 0;
+    s32 status = DULME_READ_REG_PAIR(hw, kDulmeZv59LinkAutoc, &current, kAutoc2, &autoc2);
+    if (status != DULME_OK)
+        return status;
     u32 capabilities = 0;
     bool autoneg = false;
-    s32 status = dulme_get_link_capabilities(hw, &capabilities, &autoneg);
+    status = dulme_get_link_capabilities(hw, &capabilities, &autoneg);
     if (status != DULME_OK)
         return status;
     speed &= capabilities;
