@@ -414,11 +414,11 @@ s32 SetLedMode(dulme_hw *hw, u32 index, u32 mode)
 {
     if (index > 3)
         return DULME_ERR_RANGE;
-    u32 value = DULME_READ_REG(hw, kLedCtl);
-    value = (value & ~(0xFu << (8 * index))) | (mode << (8 * index));
-    DULME_WRITE_REG(hw, kLedCtl, value);
+    // The other LEDs keep their modes: an LED control that could not be read
+    // is not written, and the read's failure is the answer.
+    const s32 read = DULME_MODIFY_REG(hw, kLedCtl, 0xFu << (8 * index), mode << (8 * index));
     DULME_WRITE_FLUSH(hw);
-    return DULME_OK;
+    return read;
 }
 
 } // namespace
@@ -440,7 +440,10 @@ s32 dulme_blink_led_start_generic(dulme_hw *hw, u32 index)
     DULME_TRACE();
     if (index > 3)
         return DULME_ERR_RANGE;
-    u32 led = DULME_READ_REG(hw, kLedCtl);
+    u32 led = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, kLedCtl, &led);
+    if (read != DULME_OK)
+        return read;
     u32 speed = 0;
     bool up = false;
     (void)dulme_check_link(hw, &speed, &up, 0);
@@ -477,9 +480,7 @@ s32 dulme_blink_led_stop_generic(dulme_hw *hw, u32 index)
     status = hw->mac.ops.prot_autoc_write ? hw->mac.ops.prot_autoc_write(hw, autoc, locked) : DULME_OP_ABSENT;
     if (status != DULME_OK)
         return status;
-    u32 led = DULME_READ_REG(hw, kLedCtl);
-    led = (led & ~(0x8Fu << (8 * index))) | (0x4u << (8 * index));
-    DULME_WRITE_REG(hw, kLedCtl, led);
+    status = DULME_MODIFY_REG(hw, kLedCtl, 0x8Fu << (8 * index), 0x4u << (8 * index));
     DULME_WRITE_FLUSH(hw);
     return status;
 }
