@@ -195,6 +195,37 @@ TEST_F(DulmeZv58Test, FailedAnalogControlAccessEndsTheAnalogAccessWithItsStatus)
 
 // The second 10GBASE-T part: LINKS up is not enough while the PHY's
 // autonegotiation has not completed.
+// Registers a reset or start rewrites are not written over from a read that
+// failed, and an AN control that could not be read at the first reset is not
+// kept as the original that later resets write back.
+TEST_F(DulmeZv58Test, ARegisterItCouldNotReadIsNotWrittenOverOrKept)
+{
+    ASSERT_EQ(Open(kZv58), ZEL_SUCCESS);
+    auto &faults = Zv58().injected_faults();
+    struct Case {
+        const char *what;
+        u32 reg;
+        void (*call)(dulme_hw *);
+    } cases[] = {
+        {"PCIe control", 0x11000, dulme_set_pcie_completion_timeout},
+        {"transmit cache control", 0x7200, [](dulme_hw *hw) { (void)dulme_start_hw_ZV58(hw); }},
+        {"fix-ups", 0x110B0, [](dulme_hw *hw) { (void)dulme_reset_hw_ZV58(hw); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Zv58().registers().Poke(c.reg, 0x00240A41);
+        faults.FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        c.call(&hw());
+        faults.Clear();
+        EXPECT_EQ(Reg(c.reg), 0x00240A41u);
+    }
+    hw().mac.orig_link_settings_stored = false;
+    faults.FailRegisters(0, kAutoc, kAutoc + 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+    (void)dulme_reset_hw_ZV58(&hw());
+    faults.Clear();
+    EXPECT_FALSE(hw().mac.orig_link_settings_stored);
+}
+
 TEST_F(DulmeZv58Test, LinkReadyCheck)
 {
     std::string error;

@@ -62,8 +62,12 @@ bool SoftwareReset(dulme_hw *hw)
 // Register 0x110B0's fix-up and the AN control saved at the first reset.
 void AfterReset(dulme_hw *hw)
 {
-    DULME_WRITE_REG(hw, kFixups, DULME_READ_REG(hw, kFixups) & 0xFFDBFDBFu);
-    const u32 autoc = DULME_READ_REG(hw, kAutoc);
+    (void)DULME_MODIFY_REG(hw, kFixups, ~0xFFDBFDBFu, 0);
+    // An AN control that could not be read is neither kept as the original
+    // (every later reset would write it back) nor compared with it.
+    u32 autoc = 0;
+    if (DULME_READ_REG_STATUS(hw, kAutoc, &autoc) != DULME_OK)
+        return;
     if (!hw->mac.orig_link_settings_stored) {
         hw->mac.orig_autoc = autoc;
         hw->mac.orig_link_settings_stored = true;
@@ -75,12 +79,10 @@ void AfterReset(dulme_hw *hw)
 void RelaxedOrdering(dulme_hw *hw, bool on)
 {
     for (u32 i = 0; i < hw->mac.max_tx_queues && i < 16; i++) {
-        const u32 value = DULME_READ_REG(hw, kTxCacheCtrl + 4 * i);
-        DULME_WRITE_REG(hw, kTxCacheCtrl + 4 * i, on ? value | 0x800 : value & ~0x800u);
+        (void)DULME_MODIFY_REG(hw, kTxCacheCtrl + 4 * i, on ? 0 : 0x800u, on ? 0x800u : 0);
     }
     for (u32 i = 0; i < hw->mac.max_rx_queues && i < 16; i++) {
-        const u32 value = DULME_READ_REG(hw, kRxCacheCtrl + 4 * i);
-        DULME_WRITE_REG(hw, kRxCacheCtrl + 4 * i, on ? value | 0xA000 : value & ~0xA000u);
+        (void)DULME_MODIFY_REG(hw, kRxCacheCtrl + 4 * i, on ? 0 : 0xA000u, on ? 0xA000u : 0);
     }
 }
 
@@ -359,7 +361,10 @@ s32 dulme_reset_hw_rev_0_ZV58(dulme_hw *hw)
 
 void dulme_set_pcie_completion_timeout(dulme_hw *hw)
 {
-    u32 control = DULME_READ_REG(hw, kPcieCtrl);
+    // A PCIe control that could not be read is not written over.
+    u32 control = 0;
+    if (DULME_READ_REG_STATUS(hw, kPcieCtrl, &control) != DULME_OK)
+        return;
     if (!(control & 0xF000)) {
         if (control & 0x40000)
             DULME_WRITE_PCIE_WORD(hw, 0xC8, (u16)(DULME_READ_PCIE_WORD(hw, 0xC8) | 0x5));
