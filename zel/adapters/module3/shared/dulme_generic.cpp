@@ -283,7 +283,12 @@ s32 dulme_stop_adapter_generic(dulme_hw *hw)
     for (u32 i = 0; i < hw->mac.max_tx_queues; i++)
         DULME_WRITE_REG(hw, Txdctl(i), 0x04000000);
     for (u32 i = 0; i < hw->mac.max_rx_queues; i++) {
-        (void)DULME_MODIFY_REG(hw, Rxdctl(i), 0x02000000u, 0x04000000u);
+        // The stop's purpose is the enable cleared: a control that could not
+        // be read still gets the flush with the enable off, as the transmit
+        // queues do.
+        u32 value = 0;
+        (void)DULME_READ_REG_STATUS(hw, Rxdctl(i), &value);
+        DULME_WRITE_REG(hw, Rxdctl(i), (value & ~0x02000000u) | 0x04000000u);
     }
     DULME_WRITE_FLUSH(hw);
     ZelDelayMilliseconds(2);
