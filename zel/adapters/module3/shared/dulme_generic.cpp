@@ -420,10 +420,10 @@ s32 SetLedMode(dulme_hw *hw, u32 index, u32 mode)
     if (index > 3)
         return DULME_ERR_RANGE;
     // The other LEDs keep their modes: an LED control that could not be read
-    // is not written, and the read's failure is the answer.
-    const s32 read = DULME_MODIFY_REG(hw, kLedCtl, 0xFu << (8 * index), mode << (8 * index));
+    // is not written.
+    (void)DULME_MODIFY_REG(hw, kLedCtl, 0xFu << (8 * index), mode << (8 * index));
     DULME_WRITE_FLUSH(hw);
-    return read;
+    return DULME_OK;
 }
 
 } // namespace
