@@ -154,7 +154,6 @@ TEST_F(Pn40rFlashTest, PagedPartTakes512BytePagesAtItsNextPowerCycle)
 TEST_F(Pn40rFlashTest, AnUnreadStatusSendsNoPageSizeCommand)
 {
     Start("  setting flash-chip 1f2701\n  setting flash-page-size 512\n");
-    _ZelPn40rSetFlashPageSizeChange(Open(kPf), true);
     // The first read of the receive register is the JEDEC ID, the second the status.
     Model(kPf).injected_faults().FailRegisters(4, Pn40rFlash::kReceive, Pn40rFlash::kReceive,
                                                zkt::sim::Faults::Access::Read, 1, 1);
