@@ -373,7 +373,12 @@ STATUS_CODE _DorvJQ40TestShadowRam(_ADAPTER_NODE *node)
             failed = true;
         } else {
             DeviceResetAndWait(node);
-            if ((_DorvKzq6xReadRegister(node, kRal0) & 0xFFFF) != complement)
+            // A receive address that could not be read shows no reload: its
+            // 0 would match the complement of a word 0 of 0xFFFF.
+            u32 ral0 = 0;
+            if (ZelReadMacRegister32(handle, kRal0, &ral0) != ZEL_SUCCESS)
+                fail("RAL0 register can't be read\n");
+            else if ((ral0 & 0xFFFF) != complement)
                 fail("RAL0 register content doesn't match value set in Shadow RAM\n");
         }
     }

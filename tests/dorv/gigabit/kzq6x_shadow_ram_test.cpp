@@ -155,4 +155,25 @@ TEST_F(Kzq6xShadowRamTest, FailuresRestoreWordZero)
     }
 }
 
+// After its commit and a device reset the test compares the reloaded
+// receive address with the word it committed. A receive address that could
+// not be read compared as 0, the very complement of a word 0 of 0xFFFF, and
+// the test passed on a reload it never saw; it now fails there, and word 0
+// comes back.
+TEST_F(Kzq6xShadowRamTest, AReceiveAddressThatCannotBeReadFailsTheTest)
+{
+    StartHost(zkt::test::Jq40PortAs("0x1321", kJqFlash));
+    _ADAPTER_NODE *node = OpenJq40();
+    ASSERT_EQ(ZelWriteEeprom16(node->AdapterHandle, 0, 0xFFFF), ZEL_SUCCESS);
+    ASSERT_EQ(ZelUpdateEepromChecksum(node->AdapterHandle), ZEL_SUCCESS);
+    zkt::sim::Faults &faults = Jq40().injected_faults();
+    // The first read of the receive address is the test start's (the
+    // adapter opened for it); the second the check after the reset.
+    faults.FailRegisters(0, kRal0, kRal0, zkt::sim::Faults::Access::Read, 1, 1);
+    const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 49), KZQ6X_SHADOW_RAM_FAILED); }, 0x900000);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, kRal0), 0u) << "the fault was not reached";
+    EXPECT_NE(log.find("RAL0 register can't be read"), std::string::npos) << log;
+    EXPECT_EQ(Word0(node), 0xFFFF) << "the shadow RAM holds the address again";
+}
+
 } // namespace
