@@ -390,8 +390,17 @@ STATUS_CODE _DorvJQ40TestShadowRam(_ADAPTER_NODE *node)
     } else if (ZelUpdateEepromChecksum(handle) != ZEL_SUCCESS) {
         fail("MAC address recovery failed on comitting Shadow RAM to Flash\n");
     } else {
-        for (u32 poll = 0; poll < 500 && (_DorvKzq6xReadRegister(node, kFlashControl) & kCommitBusy); poll++)
+        // A commit status that could not be read shows no end of the commit.
+        for (u32 poll = 0; poll < 500; poll++) {
+            u32 control = 0;
+            if (ZelReadMacRegister32(handle, kFlashControl, &control) != ZEL_SUCCESS) {
+                fail("MAC address recovery commit status can't be read\n");
+                break;
+            }
+            if (!(control & kCommitBusy))
+                break;
             ZelDelayMilliseconds(500);
+        }
         DeviceResetAndWait(node);
     }
     return failed ? KZQ6X_SHADOW_RAM_FAILED : ZEL_SUCCESS;
