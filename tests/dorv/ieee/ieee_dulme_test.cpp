@@ -319,4 +319,22 @@ TEST_F(IeeeDulmeTest, PublicCallsOnTheTenGigabitPort)
     }
 }
 
+// The 2.5G set-up selects its speed in MMD 7 register 0xC400 by clearing
+// and setting bits of the word as read. A read that failed had the speed bit
+// written over 0 (bit 0 of the word lost); the word is now left as it was.
+// The MDIO command's twelfth read is the first of that register's read (the
+// PHY identifier and the stop's registers come before it).
+TEST_F(IeeeDulmeTest, AProvisioningWordThatCannotBeReadIsLeftAsItWas)
+{
+    constexpr u64 kMdioCommand = 0x425C;
+    _ADAPTER_NODE *node = OpenWith("lodric");
+    Phy().Poke(7, 0xC400, 0x0C01);
+    zkt::sim::Faults &faults = Model(kZv59).injected_faults();
+    faults.FailRegisters(0, kMdioCommand, kMdioCommand, zkt::sim::Faults::Access::Read, 1, 12);
+    IEEE_ADAPTER_SETTINGS settings = {};
+    _IeeeDulmeSetupTest(node, 31, &settings);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, kMdioCommand), 0u) << "the fault was not reached";
+    EXPECT_EQ(Phy().Peek(7, 0xC400), 0x0C01);
+}
+
 } // namespace
