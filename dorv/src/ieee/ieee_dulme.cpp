@@ -70,8 +70,16 @@ void SquareWave(ADAPTER_HANDLE handle, Generator *g, u8 low_bits)
 
 void SetupPattern(ADAPTER_HANDLE handle, u32 setting, const IEEE_ADAPTER_SETTINGS *settings)
 {
-    Generator g = {ReadMac(handle, kLinkControl), ReadMac(handle, kPatternControl), ReadMac(handle, kPattern0),
-                   ReadMac(handle, kPattern1)};
+    // The generator's words are written back as read with the pattern's
+    // bits: a word that could not be read would go back as 0 (the link
+    // control's mode among them), so none is written.
+    Generator g = {};
+    u32 *const words[] = {&g.a, &g.t, &g.p0, &g.p1};
+    const u32 offsets[] = {kLinkControl, kPatternControl, kPattern0, kPattern1};
+    for (u32 i = 0; i < 4; i++) {
+        if (ZelReadMacRegister32(handle, offsets[i], words[i]) != ZEL_SUCCESS)
+            return;
+    }
     const u32 mode = ZelGetLinkMode(handle);
     const bool kr = mode == ZEL_LINK_MODE(KR_10G);
     switch (setting) {
@@ -217,8 +225,12 @@ STATUS_CODE _IeeeDulmeDisableTestBits(_ADAPTER_NODE *node)
     const u16 vendor = (u16)(id >> 16);
     const bool copper = IsCopperVendor(vendor);
     if (vendor != kNeridaVendor && vendor != kTnVendor && mac != kPlatformCopperMac) {
-        ZelWriteMacRegister32(handle, kLinkControl, ReadMac(handle, kLinkControl) & ~1u);
-        ZelWriteMacRegister32(handle, kPatternControl, ReadMac(handle, kPatternControl) & ~kGeneratorBits);
+        // A word that could not be read is left as it is, not cleared to 0.
+        u32 value = 0;
+        if (ZelReadMacRegister32(handle, kLinkControl, &value) == ZEL_SUCCESS)
+            ZelWriteMacRegister32(handle, kLinkControl, value & ~1u);
+        if (ZelReadMacRegister32(handle, kPatternControl, &value) == ZEL_SUCCESS)
+            ZelWriteMacRegister32(handle, kPatternControl, value & ~kGeneratorBits);
     }
     STATUS_CODE result = ZEL_SUCCESS;
     if (copper) {

@@ -337,4 +337,34 @@ TEST_F(IeeeDulmeTest, AProvisioningWordThatCannotBeReadIsLeftAsItWas)
     EXPECT_EQ(Phy().Peek(7, 0xC400), 0x0C01);
 }
 
+// The stop clears the generator bits of the link and pattern control words
+// as read, and the pattern set-up writes the four generator words back as
+// read with its bits. A read that failed had 0 written (the link control's
+// other bits, its mode among them, wiped); the word is now left as it was.
+// The stop's read of the link control comes first, the set-up's second.
+TEST_F(IeeeDulmeTest, GeneratorWordsThatCannotBeReadAreLeftAsTheyWere)
+{
+    constexpr u32 kModeBits = 0x0000A0C0;
+    const struct {
+        const char *name;
+        u32 spared;
+        u32 expected;
+    } rows[] = {
+        {"the stop's read", 0, kModeBits | 1}, // the set-up still starts the generator
+        {"the set-up's read", 1, kModeBits},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenWith("none");
+        Model(kZv59).registers().Poke(kLinkControl, kModeBits);
+        zkt::sim::Faults &faults = Model(kZv59).injected_faults();
+        faults.FailRegisters(0, kLinkControl, kLinkControl + 3, zkt::sim::Faults::Access::Read, 1, row.spared);
+        IEEE_ADAPTER_SETTINGS settings = {};
+        IeeeSetupTest(node, 54, &settings);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, kLinkControl), 0u) << "the fault was not reached";
+        EXPECT_EQ(Model(kZv59).registers().Peek(kLinkControl), row.expected);
+        TearDown();
+    }
+}
+
 } // namespace
