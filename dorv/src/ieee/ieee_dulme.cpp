@@ -42,13 +42,6 @@ void ModifyAnalog(ADAPTER_HANDLE handle, u32 bank, u32 reg, u8 clear, u8 set)
     ZelDelayMilliseconds(1);
 }
 
-u32 ReadMac(ADAPTER_HANDLE handle, u32 offset)
-{
-    u32 value = 0;
-    ZelReadMacRegister32(handle, offset, &value);
-    return value;
-}
-
 struct Generator {
     u32 a, t, p0, p1;
     void Mode(u32 mode)
@@ -125,7 +118,8 @@ void SetupPattern(ADAPTER_HANDLE handle, u32 setting, const IEEE_ADAPTER_SETTING
         ModifyAnalog(handle, 2, 0x13, 0x18, 0);
         ModifyAnalog(handle, 3, 0x00, 0x20, 0);
         ModifyAnalog(handle, 1, 0x1E, 0x30, 0x20);
-        ZelWriteMacRegister32(handle, kPrbsControl, ReadMac(handle, kPrbsControl) | 1u << 19);
+        if (u32 prbs = 0; ZelReadMacRegister32(handle, kPrbsControl, &prbs) == ZEL_SUCCESS)
+            ZelWriteMacRegister32(handle, kPrbsControl, prbs | 1u << 19);
         ZelDelayMilliseconds(1);
         break;
     case 68:

@@ -342,27 +342,29 @@ TEST_F(IeeeDulmeTest, AProvisioningWordThatCannotBeReadIsLeftAsItWas)
 // read with its bits. A read that failed had 0 written (the link control's
 // other bits, its mode among them, wiped); the word is now left as it was.
 // The stop's read of the link control comes first, the set-up's second.
+// Setting 62 sets bit 19 of the PRBS control word the same way.
 TEST_F(IeeeDulmeTest, GeneratorWordsThatCannotBeReadAreLeftAsTheyWere)
 {
-    constexpr u32 kModeBits = 0x0000A0C0;
+    constexpr u32 kModeBits = 0x0000A0C0, kPrbsControl = 0x42F0;
     const struct {
         const char *name;
-        u32 spared;
+        u32 setting, offset, spared;
         u32 expected;
     } rows[] = {
-        {"the stop's read", 0, kModeBits | 1}, // the set-up still starts the generator
-        {"the set-up's read", 1, kModeBits},
+        {"the stop's read", 54, kLinkControl, 0, kModeBits | 1}, // the set-up still starts the generator
+        {"the set-up's read", 54, kLinkControl, 1, kModeBits},
+        {"the PRBS control's read", 62, kPrbsControl, 0, kModeBits},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         _ADAPTER_NODE *node = OpenWith("none");
-        Model(kZv59).registers().Poke(kLinkControl, kModeBits);
+        Model(kZv59).registers().Poke(row.offset, kModeBits);
         zkt::sim::Faults &faults = Model(kZv59).injected_faults();
-        faults.FailRegisters(0, kLinkControl, kLinkControl + 3, zkt::sim::Faults::Access::Read, 1, row.spared);
+        faults.FailRegisters(0, row.offset, row.offset + 3, zkt::sim::Faults::Access::Read, 1, row.spared);
         IEEE_ADAPTER_SETTINGS settings = {};
-        IeeeSetupTest(node, 54, &settings);
-        EXPECT_EQ(faults.RegisterFaultsLeft(0, kLinkControl), 0u) << "the fault was not reached";
-        EXPECT_EQ(Model(kZv59).registers().Peek(kLinkControl), row.expected);
+        IeeeSetupTest(node, row.setting, &settings);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, row.offset), 0u) << "the fault was not reached";
+        EXPECT_EQ(Model(kZv59).registers().Peek(row.offset), row.expected);
         TearDown();
     }
 }
