@@ -36,9 +36,12 @@ u8 Analog(ADAPTER_HANDLE handle, u32 bank, u32 reg)
     ZelReadAnalogReg8(handle, bank, reg, &value);
     return value;
 }
+// The bits changed in an analog register as read; one that could not be
+// read is not written (its other bits would go).
 void ModifyAnalog(ADAPTER_HANDLE handle, u32 bank, u32 reg, u8 clear, u8 set)
 {
-    ZelWriteAnalogReg8(handle, bank, reg, (u8)((Analog(handle, bank, reg) & ~clear) | set));
+    if (u8 value = 0; ZelReadAnalogReg8(handle, bank, reg, &value) == ZEL_SUCCESS)
+        ZelWriteAnalogReg8(handle, bank, reg, (u8)((value & ~clear) | set));
     ZelDelayMilliseconds(1);
 }
 

@@ -369,4 +369,38 @@ TEST_F(IeeeDulmeTest, GeneratorWordsThatCannotBeReadAreLeftAsTheyWere)
     }
 }
 
+// The serial-link patterns set and clear bits of analog lane registers as
+// read. A register read that failed had the bits written over 0 (the
+// register's other bits wiped); it is now left as it was. Setting 59 reads
+// (2, 0x13), (3, 0x00) and (1, 0x1E) in that order.
+TEST_F(IeeeDulmeTest, AnalogRegistersThatCannotBeReadAreLeftAsTheyWere)
+{
+    constexpr u64 kAnalogAccess = 0x14F00;
+    const struct {
+        u32 spared;
+        u8 lane13, lane0, lane1e; // (2, 0x13), (3, 0x00), (1, 0x1E) afterwards
+    } rows[] = {
+        {0, 0x81, 0x41, 0x4C},
+        {1, 0xD9, 0x61, 0x4C},
+        {2, 0xD9, 0x41, 0x7C},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.spared);
+        _ADAPTER_NODE *node = OpenWith("none");
+        zkt::sim::CoreAnalog &analog = Model(kZv59).analog();
+        analog.Poke(2, 0x13, 0x81);
+        analog.Poke(3, 0x00, 0x61);
+        analog.Poke(1, 0x1E, 0x7C);
+        zkt::sim::Faults &faults = Model(kZv59).injected_faults();
+        faults.FailRegisters(0, kAnalogAccess, kAnalogAccess + 3, zkt::sim::Faults::Access::Read, 1, row.spared);
+        IEEE_ADAPTER_SETTINGS settings = {};
+        IeeeSetupTest(node, 59, &settings);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, kAnalogAccess), 0u) << "the fault was not reached";
+        EXPECT_EQ(analog.Peek(2, 0x13), row.lane13);
+        EXPECT_EQ(analog.Peek(3, 0x00), row.lane0);
+        EXPECT_EQ(analog.Peek(1, 0x1E), row.lane1e);
+        TearDown();
+    }
+}
+
 } // namespace
