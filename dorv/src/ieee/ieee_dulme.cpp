@@ -30,12 +30,6 @@ constexpr PatternWords kPatternWords[] = {
     {64, 0x00FFFFFF, 0xFFF}, {65, 0, 0}, {66, 0x0FAAAB05, 0x155}, {67, 0x0FAC14FA, 0x305},
 };
 
-u8 Analog(ADAPTER_HANDLE handle, u32 bank, u32 reg)
-{
-    u8 value = 0;
-    ZelReadAnalogReg8(handle, bank, reg, &value);
-    return value;
-}
 // The bits changed in an analog register as read; one that could not be
 // read is not written (its other bits would go).
 void ModifyAnalog(ADAPTER_HANDLE handle, u32 bank, u32 reg, u8 clear, u8 set)
@@ -60,8 +54,10 @@ void SquareWave(ADAPTER_HANDLE handle, Generator *g, u8 low_bits)
 {
     g->t |= 1u << 31;
     ModifyAnalog(handle, 3, 0x00, 0, 0x20);
-    const u8 kept = Analog(handle, 1, 0x03) & 0x80;
-    ZelWriteAnalogReg8(handle, 1, 0x03, (u8)(kept | low_bits));
+    // Bit 7 of a register that could not be read is not known: nothing is
+    // written over it.
+    if (u8 value = 0; ZelReadAnalogReg8(handle, 1, 0x03, &value) == ZEL_SUCCESS)
+        ZelWriteAnalogReg8(handle, 1, 0x03, (u8)((value & 0x80) | low_bits));
 }
 
 void SetupPattern(ADAPTER_HANDLE handle, u32 setting, const IEEE_ADAPTER_SETTINGS *settings)

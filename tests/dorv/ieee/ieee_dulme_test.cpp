@@ -372,33 +372,37 @@ TEST_F(IeeeDulmeTest, GeneratorWordsThatCannotBeReadAreLeftAsTheyWere)
 // The serial-link patterns set and clear bits of analog lane registers as
 // read. A register read that failed had the bits written over 0 (the
 // register's other bits wiped); it is now left as it was. Setting 59 reads
-// (2, 0x13), (3, 0x00) and (1, 0x1E) in that order.
+// (2, 0x13), (3, 0x00) and (1, 0x1E) in that order; the square wave of
+// setting 57 reads (3, 0x00), then (1, 0x03) whose bit 7 it keeps.
 TEST_F(IeeeDulmeTest, AnalogRegistersThatCannotBeReadAreLeftAsTheyWere)
 {
     constexpr u64 kAnalogAccess = 0x14F00;
     const struct {
-        u32 spared;
-        u8 lane13, lane0, lane1e; // (2, 0x13), (3, 0x00), (1, 0x1E) afterwards
+        u32 setting, spared;
+        u8 lane13, lane0, lane1e, lane03; // (2, 0x13), (3, 0x00), (1, 0x1E), (1, 0x03) afterwards
     } rows[] = {
-        {0, 0x81, 0x41, 0x4C},
-        {1, 0xD9, 0x61, 0x4C},
-        {2, 0xD9, 0x41, 0x7C},
+        {59, 0, 0x81, 0x41, 0x4C, 0x85},
+        {59, 1, 0xD9, 0x61, 0x4C, 0x85},
+        {59, 2, 0xD9, 0x41, 0x7C, 0x85},
+        {57, 1, 0x81, 0x61, 0x7C, 0x85},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.spared);
+        SCOPED_TRACE(testing::Message() << row.setting << "/" << row.spared);
         _ADAPTER_NODE *node = OpenWith("none");
         zkt::sim::CoreAnalog &analog = Model(kZv59).analog();
         analog.Poke(2, 0x13, 0x81);
         analog.Poke(3, 0x00, 0x61);
         analog.Poke(1, 0x1E, 0x7C);
+        analog.Poke(1, 0x03, 0x85);
         zkt::sim::Faults &faults = Model(kZv59).injected_faults();
         faults.FailRegisters(0, kAnalogAccess, kAnalogAccess + 3, zkt::sim::Faults::Access::Read, 1, row.spared);
         IEEE_ADAPTER_SETTINGS settings = {};
-        IeeeSetupTest(node, 59, &settings);
+        IeeeSetupTest(node, row.setting, &settings);
         EXPECT_EQ(faults.RegisterFaultsLeft(0, kAnalogAccess), 0u) << "the fault was not reached";
         EXPECT_EQ(analog.Peek(2, 0x13), row.lane13);
         EXPECT_EQ(analog.Peek(3, 0x00), row.lane0);
         EXPECT_EQ(analog.Peek(1, 0x1E), row.lane1e);
+        EXPECT_EQ(analog.Peek(1, 0x03), row.lane03);
         TearDown();
     }
 }
