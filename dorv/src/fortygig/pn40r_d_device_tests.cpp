@@ -99,7 +99,14 @@ STATUS_CODE _DorvPn40rTestAdapterMsiXSingleInterrupt(_ADAPTER_NODE *node, u32 ve
         ZelMaskedDebugPrint(kPn40rDDeviceTestsErrorMask, "%s: Could not allocate DMA memory to save current MSIx vector\n", __func__);
         return DORV_INTERRUPT_TEST_FAILED;
     }
-    const u32 select = Read32(handle, kMsixSelect);
+    // The vector goes into the select word as it stands: one that could not
+    // be read is not rebuilt from 0, and the vector is not tested.
+    u32 select = 0;
+    if (ZelReadMacRegister32(handle, kMsixSelect, &select) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kPn40rDDeviceTestsErrorMask, "%s: Could not read the MSIx vector select\n", __func__);
+        ZelFreeDeviceDmaMemory(handle, word);
+        return DORV_INTERRUPT_TEST_FAILED;
+    }
     ZelWriteMacRegister32(handle, kMsixSelect, (select & 0xFF00) | kMsixSelectOn | vector);
     const u32 zero = 0;
     ZelUtoKMemcpy(word, &zero, sizeof(zero));

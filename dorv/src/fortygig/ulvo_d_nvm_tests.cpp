@@ -85,9 +85,9 @@ struct AutoLoadWalk {
     u32 mismatches = 0;
     u32 record_offset = 0;
     u32 csr = 0, nvm = 0; // the last values compared
-    // The first NVM read that failed: a module the shadow RAM does not hold
-    // (a blank pointer, one past its end) has nothing verified, and is no
-    // pass.
+    // The first NVM or register read that failed: a module the shadow RAM
+    // does not hold (a blank pointer, one past its end), or a register that
+    // does not answer, has nothing verified, and is no pass.
     STATUS_CODE read_status = ZEL_SUCCESS;
 };
 
@@ -102,8 +102,14 @@ u16 Word(ADAPTER_HANDLE handle, u32 offset, AutoLoadWalk &walk)
 
 void Compare(ADAPTER_HANDLE handle, u32 reg, u32 nvm, AutoLoadWalk &walk, bool print, u32 index, u32 data_offset)
 {
+    // A register that could not be read verifies nothing: its 0 would match
+    // an NVM value of 0, and a mismatch would hide in the allowance.
     u32 csr = 0;
-    ZelReadMacRegister32(handle, reg, &csr);
+    if (const STATUS_CODE read = ZelReadMacRegister32(handle, reg, &csr); read != ZEL_SUCCESS) {
+        if (walk.read_status == ZEL_SUCCESS)
+            walk.read_status = read;
+        return;
+    }
     walk.csr = csr;
     walk.nvm = nvm;
     if (csr == nvm)

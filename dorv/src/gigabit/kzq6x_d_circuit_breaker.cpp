@@ -275,12 +275,19 @@ STATUS_CODE _DorvKZV15TestCircuitBreakerRegisters(ADAPTER_HANDLE handle)
     ZelMaskedDebugPrint(kKzq6xDCircuitBreakerTestMask, "Entering Gigabit ZV15 Circuit Breaker Register Test\n");
     u32 capability = ReadMac(handle, 0x5B84);
     const bool cb_device = DeviceIdOf(handle) == KZQ6X_DEVICE_ZV15_CB;
-    if (cb_device) {
-        ZelWriteMacRegister32(handle, 0xA000, ReadMac(handle, 0xA000) | 3u);
-        capability |= 0x8u;
+    // The block's switch bits go into its control word as it stands: a word
+    // that could not be read is not written from 0 (its other bits wiped),
+    // neither to switch the block on nor off, and the test fails.
+    u32 control = 0;
+    bool switched = false;
+    if (cb_device && ZelReadMacRegister32(handle, 0xA000, &control) == ZEL_SUCCESS) {
+        ZelWriteMacRegister32(handle, 0xA000, control | 3u);
+        switched = true;
     }
+    if (cb_device)
+        capability |= 0x8u;
     STATUS_CODE status = ZEL_SUCCESS;
-    if ((ReadMac(handle, 0xA000) & 3u) != 3u || !(capability & 0x8u))
+    if ((cb_device && !switched) || (ReadMac(handle, 0xA000) & 3u) != 3u || !(capability & 0x8u))
         status = DORV_REGISTER_TEST_FAILED;
     for (u32 pass = 0; pass < 2 && status == ZEL_SUCCESS; pass++) {
         const u32 written = pass == 0 ? 0x55555555u : 0xAAAAAAAAu;
@@ -300,7 +307,11 @@ STATUS_CODE _DorvKZV15TestCircuitBreakerRegisters(ADAPTER_HANDLE handle)
                 break;
         }
     }
-    if (cb_device)
-        ZelWriteMacRegister32(handle, 0xA000, ReadMac(handle, 0xA000) & ~3u);
+    if (switched) {
+        if (ZelReadMacRegister32(handle, 0xA000, &control) == ZEL_SUCCESS)
+            ZelWriteMacRegister32(handle, 0xA000, control & ~3u);
+        else
+            status = DORV_REGISTER_TEST_FAILED;
+    }
     return status;
 }

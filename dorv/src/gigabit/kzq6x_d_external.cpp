@@ -126,8 +126,12 @@ STATUS_CODE _DorvKzq6xSetupExternalLoopback(_ADAPTER_NODE *node, u32 speed_mbps,
         ZelDelayMilliseconds(10);
         ZelWritePhyRegister16(handle, 0, fast ? 0x2100 : 0x0100);
         ZelDelayMilliseconds(10);
+        // The forced speed goes into the device control word as it stands:
+        // one that could not be read is not written from 0 (its other bits
+        // wiped), and the loopback is not set up.
         u32 control = 0;
-        ZelReadMacRegister32(handle, 0, &control);
+        if (const STATUS_CODE read = ZelReadMacRegister32(handle, 0, &control); read != ZEL_SUCCESS)
+            return read;
         ZelWriteMacRegister32(handle, 0, (control & ~0x300u) | (fast ? 0x1941u : 0x1841u));
     }
     _DorvKzq6xSetUnits(node, 1);

@@ -373,7 +373,12 @@ STATUS_CODE _DorvJQ40TestShadowRam(_ADAPTER_NODE *node)
             failed = true;
         } else {
             DeviceResetAndWait(node);
-            if ((_DorvKzq6xReadRegister(node, kRal0) & 0xFFFF) != complement)
+            // A receive address that could not be read shows no reload: its
+            // 0 would match the complement of a word 0 of 0xFFFF.
+            u32 ral0 = 0;
+            if (ZelReadMacRegister32(handle, kRal0, &ral0) != ZEL_SUCCESS)
+                fail("RAL0 register can't be read\n");
+            else if ((ral0 & 0xFFFF) != complement)
                 fail("RAL0 register content doesn't match value set in Shadow RAM\n");
         }
     }
@@ -385,8 +390,17 @@ STATUS_CODE _DorvJQ40TestShadowRam(_ADAPTER_NODE *node)
     } else if (ZelUpdateEepromChecksum(handle) != ZEL_SUCCESS) {
         fail("MAC address recovery failed on comitting Shadow RAM to Flash\n");
     } else {
-        for (u32 poll = 0; poll < 500 && (_DorvKzq6xReadRegister(node, kFlashControl) & kCommitBusy); poll++)
+        // A commit status that could not be read shows no end of the commit.
+        for (u32 poll = 0; poll < 500; poll++) {
+            u32 control = 0;
+            if (ZelReadMacRegister32(handle, kFlashControl, &control) != ZEL_SUCCESS) {
+                fail("MAC address recovery commit status can't be read\n");
+                break;
+            }
+            if (!(control & kCommitBusy))
+                break;
             ZelDelayMilliseconds(500);
+        }
         DeviceResetAndWait(node);
     }
     return failed ? KZQ6X_SHADOW_RAM_FAILED : ZEL_SUCCESS;

@@ -29,9 +29,17 @@ u16 ReadPhy(ADAPTER_HANDLE handle, u32 reg)
     return value;
 }
 
-void SetPhyBits(ADAPTER_HANDLE handle, u32 reg, u16 clear, u16 set)
+// The bits changed in the register as it stands; a register that could not
+// be read is not written (its other bits would go), and the answer is false.
+bool SetPhyBits(ADAPTER_HANDLE handle, u32 reg, u16 clear, u16 set)
 {
-    ZelWritePhyRegister16(handle, reg, (u16)((ReadPhy(handle, reg) & ~clear) | set));
+    u16 value = 0;
+    if (ZelReadPhyRegister16(handle, reg, &value) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kKzq6xDPhyPowerFailMask, "PHY register %d could not be read\n", reg);
+        return false;
+    }
+    ZelWritePhyRegister16(handle, reg, (u16)((value & ~clear) | set));
+    return true;
 }
 
 // The adapter reset, then register 2 after 500 ms.
@@ -93,19 +101,26 @@ STATUS_CODE _DorvKzq6xTestLinkDisconnect(_ADAPTER_NODE *node, u8 prepare)
             return DORV_NO_LINK;
         }
         ZelMaskedDebugPrint(kKzq6xDPhyPowerInfoMask, "Disabling EDPD bits 9:8 in register 16 then soft resetting...\n");
-        SetPhyBits(handle, kSpecificControl, kEdpd, 0);
-        SetPhyBits(handle, kPhyControl, 0, kSoftReset);
+        if (!SetPhyBits(handle, kSpecificControl, kEdpd, 0) || !SetPhyBits(handle, kPhyControl, 0, kSoftReset))
+            return DORV_PHY_REGISTER_TEST_FAILED;
         ZelDelayMilliseconds(10000);
         return ZEL_SUCCESS;
     }
     ZelMaskedDebugPrint(kKzq6xDPhyPowerInfoMask, "Starting link disconnect test. Verifying register 0x11.4...\n");
     ZelDelayMilliseconds(2000);
-    if (ReadPhy(handle, kSpecificStatus) & kEnergyDetected) {
+    // The energy gone is what the check verifies first: a status that could
+    // not be read shows no energy without the cable being out.
+    u16 status = 0;
+    if (ZelReadPhyRegister16(handle, kSpecificStatus, &status) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kKzq6xDPhyPowerFailMask, "0x11 could not be read. No link disconnect verified\n");
+        return DORV_PHY_REGISTER_TEST_FAILED;
+    }
+    if (status & kEnergyDetected) {
         ZelMaskedDebugPrint(kKzq6xDPhyPowerFailMask, "0x11.4 is still set. No link disconnect verified\n");
         return DORV_PHY_REGISTER_TEST_FAILED;
     }
-    SetPhyBits(handle, kSpecificControl, 0, kEdpd);
-    SetPhyBits(handle, kPhyControl, 0, kSoftReset);
+    if (!SetPhyBits(handle, kSpecificControl, 0, kEdpd) || !SetPhyBits(handle, kPhyControl, 0, kSoftReset))
+        return DORV_PHY_REGISTER_TEST_FAILED;
     ZelDelayMilliseconds(2000);
     for (u32 read = 0; read < kEnergyReads; read++) {
         if (ReadPhy(handle, kSpecificStatus) & kEnergyDetected) {

@@ -180,8 +180,15 @@ STATUS_CODE _DorvKzq6xTestPhyRegisters(_ADAPTER_NODE *node)
         u16 advertisement = 0x01E0;
         if (phy_type == 3 || phy_type == 4 || phy_type == 6 || phy_type == 8) {
             ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Soft reset the PHY\n");
+            // The reset bit goes into the control word as it stands: one that
+            // could not be read is not written from 0 (autonegotiation and
+            // speed wiped), and the attempt fails.
             u16 control = 0;
-            ZelReadPhyRegister16(handle, 0, &control);
+            if (ZelReadPhyRegister16(handle, 0, &control) != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kKzq6xDRegistersFailMask, "PHY Reset Test FAILED - PHY reg %d cannot be read\n", 0);
+                result = DORV_PHY_REGISTER_TEST_FAILED;
+                continue;
+            }
             ZelWritePhyRegister16(handle, 0, (u16)(control | 0x8000));
             advertisement = 0x0DE1;
         } else {

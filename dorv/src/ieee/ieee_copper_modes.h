@@ -51,7 +51,9 @@ inline u16 FastEthernetTestBits(u32 setting)
 }
 
 // Clause-45 register access (device as the page): a read that gives 0 when
-// it fails, and a read-modify-write whose write status is the answer.
+// it fails, and a read-modify-write whose write status is the answer. A
+// register that could not be read is not written (its other bits would go):
+// the read's failure is the answer.
 inline u16 ReadMmd(ADAPTER_HANDLE handle, u32 device, u32 reg, STATUS_CODE *status = nullptr)
 {
     u16 value = 0;
@@ -62,7 +64,11 @@ inline u16 ReadMmd(ADAPTER_HANDLE handle, u32 device, u32 reg, STATUS_CODE *stat
 }
 inline STATUS_CODE ModifyMmd(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 clear, u16 set)
 {
-    return ZelWritePhyRegister16Ex(handle, device, reg, (u16)((ReadMmd(handle, device, reg) & ~clear) | set));
+    STATUS_CODE read = ZEL_SUCCESS;
+    const u16 value = ReadMmd(handle, device, reg, &read);
+    if (read != ZEL_SUCCESS)
+        return read;
+    return ZelWritePhyRegister16Ex(handle, device, reg, (u16)((value & ~clear) | set));
 }
 
 } // namespace dorv::ieee

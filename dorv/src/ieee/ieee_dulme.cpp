@@ -30,23 +30,13 @@ constexpr PatternWords kPatternWords[] = {
     {64, 0x00FFFFFF, 0xFFF}, {65, 0, 0}, {66, 0x0FAAAB05, 0x155}, {67, 0x0FAC14FA, 0x305},
 };
 
-u8 Analog(ADAPTER_HANDLE handle, u32 bank, u32 reg)
-{
-    u8 value = 0;
-    ZelReadAnalogReg8(handle, bank, reg, &value);
-    return value;
-}
+// The bits changed in an analog register as read; one that could not be
+// read is not written (its other bits would go).
 void ModifyAnalog(ADAPTER_HANDLE handle, u32 bank, u32 reg, u8 clear, u8 set)
 {
-    ZelWriteAnalogReg8(handle, bank, reg, (u8)((Analog(handle, bank, reg) & ~clear) | set));
+    if (u8 value = 0; ZelReadAnalogReg8(handle, bank, reg, &value) == ZEL_SUCCESS)
+        ZelWriteAnalogReg8(handle, bank, reg, (u8)((value & ~clear) | set));
     ZelDelayMilliseconds(1);
-}
-
-u32 ReadMac(ADAPTER_HANDLE handle, u32 offset)
-{
-    u32 value = 0;
-    ZelReadMacRegister32(handle, offset, &value);
-    return value;
 }
 
 struct Generator {
@@ -64,14 +54,24 @@ void SquareWave(ADAPTER_HANDLE handle, Generator *g, u8 low_bits)
 {
     g->t |= 1u << 31;
     ModifyAnalog(handle, 3, 0x00, 0, 0x20);
-    const u8 kept = Analog(handle, 1, 0x03) & 0x80;
-    ZelWriteAnalogReg8(handle, 1, 0x03, (u8)(kept | low_bits));
+    // Bit 7 of a register that could not be read is not known: nothing is
+    // written over it.
+    if (u8 value = 0; ZelReadAnalogReg8(handle, 1, 0x03, &value) == ZEL_SUCCESS)
+        ZelWriteAnalogReg8(handle, 1, 0x03, (u8)((value & 0x80) | low_bits));
 }
 
 void SetupPattern(ADAPTER_HANDLE handle, u32 setting, const IEEE_ADAPTER_SETTINGS *settings)
 {
-    Generator g = {ReadMac(handle, kLinkControl), ReadMac(handle, kPatternControl), ReadMac(handle, kPattern0),
-                   ReadMac(handle, kPattern1)};
+    // The generator's words are written back as read with the pattern's
+    // bits: a word that could not be read would go back as 0 (the link
+    // control's mode among them), so none is written.
+    Generator g = {};
+    u32 *const words[] = {&g.a, &g.t, &g.p0, &g.p1};
+    const u32 offsets[] = {kLinkControl, kPatternControl, kPattern0, kPattern1};
+    for (u32 i = 0; i < 4; i++) {
+        if (ZelReadMacRegister32(handle, offsets[i], words[i]) != ZEL_SUCCESS)
+            return;
+    }
     const u32 mode = ZelGetLinkMode(handle);
     const bool kr = mode == ZEL_LINK_MODE(KR_10G);
     switch (setting) {
@@ -117,7 +117,8 @@ void SetupPattern(ADAPTER_HANDLE handle, u32 setting, const IEEE_ADAPTER_SETTING
         ModifyAnalog(handle, 2, 0x13, 0x18, 0);
         ModifyAnalog(handle, 3, 0x00, 0x20, 0);
         ModifyAnalog(handle, 1, 0x1E, 0x30, 0x20);
-        ZelWriteMacRegister32(handle, kPrbsControl, ReadMac(handle, kPrbsControl) | 1u << 19);
+        if (u32 prbs = 0; ZelReadMacRegister32(handle, kPrbsControl, &prbs) == ZEL_SUCCESS)
+            ZelWriteMacRegister32(handle, kPrbsControl, prbs | 1u << 19);
         ZelDelayMilliseconds(1);
         break;
     case 68:
@@ -217,8 +218,12 @@ STATUS_CODE _IeeeDulmeDisableTestBits(_ADAPTER_NODE *node)
     const u16 vendor = (u16)(id >> 16);
     const bool copper = IsCopperVendor(vendor);
     if (vendor != kNeridaVendor && vendor != kTnVendor && mac != kPlatformCopperMac) {
-        ZelWriteMacRegister32(handle, kLinkControl, ReadMac(handle, kLinkControl) & ~1u);
-        ZelWriteMacRegister32(handle, kPatternControl, ReadMac(handle, kPatternControl) & ~kGeneratorBits);
+        // A word that could not be read is left as it is, not cleared to 0.
+        u32 value = 0;
+        if (ZelReadMacRegister32(handle, kLinkControl, &value) == ZEL_SUCCESS)
+            ZelWriteMacRegister32(handle, kLinkControl, value & ~1u);
+        if (ZelReadMacRegister32(handle, kPatternControl, &value) == ZEL_SUCCESS)
+            ZelWriteMacRegister32(handle, kPatternControl, value & ~kGeneratorBits);
     }
     STATUS_CODE result = ZEL_SUCCESS;
     if (copper) {

@@ -105,40 +105,47 @@ void IeeeUlvoSetupPattern(ADAPTER_HANDLE handle, u32 setting, const IEEE_ADAPTER
     tesk.Set(kGeneratorStart, 0, 0, 1);
 }
 
+// The test bits set into an MMD register as read: one that could not be
+// read is not written (its other bits would go), and its read's failure is
+// the answer.
+STATUS_CODE SetTestBits(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 keep, u16 bits)
+{
+    STATUS_CODE read = ZEL_SUCCESS;
+    const u16 value = (u16)((ReadMmd(handle, device, reg, &read) & keep) | bits);
+    if (read != ZEL_SUCCESS)
+        return read;
+    ZelDelayMilliseconds(kIeeeUlvoSettleMs);
+    return ZelWritePhyRegister16Ex(handle, device, reg, value);
+}
+
 // Settings 10-30 on the copper or Quillon PHY.
 STATUS_CODE SetupCopper(ADAPTER_HANDLE handle, u32 setting, u16 vendor)
 {
     const bool copper = IsCopperVendor(vendor);
-    if (setting >= 20 && setting <= 30) {
-        const u16 value = (u16)(ReadMmd(handle, 1, 0x0084) | CopperTestModeWord(setting));
-        ZelDelayMilliseconds(kIeeeUlvoSettleMs);
-        return ZelWritePhyRegister16Ex(handle, 1, 0x0084, value);
-    }
+    if (setting >= 20 && setting <= 30)
+        return SetTestBits(handle, 1, 0x0084, 0xFFFF, CopperTestModeWord(setting));
     if (setting >= 10 && setting <= 14) {
         if (!copper)
             return ZEL_SUCCESS;
-        const u16 value = (u16)((ReadMmd(handle, 29, 0xC501) & ~3u) | FastEthernetTestBits(setting));
-        ZelDelayMilliseconds(kIeeeUlvoSettleMs);
-        return ZelWritePhyRegister16Ex(handle, 29, 0xC501, value);
+        return SetTestBits(handle, 29, 0xC501, (u16)~3u, FastEthernetTestBits(setting));
     }
     if (setting >= 15 && setting <= 19) {
         if (vendor == kRoles.quillonVendor) {
             u16 value = 0;
-            ZelReadPhyRegister16(handle, 9, &value);
+            if (const STATUS_CODE read = ZelReadPhyRegister16(handle, 9, &value); read != ZEL_SUCCESS)
+                return read;
             value = (u16)((value & ~0xE000u) | GigabitTestBits(setting));
             _IeeeUlvoSetPhyManage(handle, 0);
             u16 control = 0;
-            ZelReadPhyRegister16(handle, 16, &control);
+            if (const STATUS_CODE read = ZelReadPhyRegister16(handle, 16, &control); read != ZEL_SUCCESS)
+                return read;
             ZelWritePhyRegister16(handle, 16, (u16)(control | 0x0400));
             ZelWritePhyRegister16(handle, 0, 0x9140);
             ZelDelayMilliseconds(kIeeeUlvoSettleMs);
             return ZelWritePhyRegister16(handle, 9, value);
         }
-        if (copper) {
-            const u16 value = (u16)((ReadMmd(handle, 29, 0xC501) & ~0xE000u) | GigabitTestBits(setting));
-            ZelDelayMilliseconds(kIeeeUlvoSettleMs);
-            return ZelWritePhyRegister16Ex(handle, 29, 0xC501, value);
-        }
+        if (copper)
+            return SetTestBits(handle, 29, 0xC501, (u16)~0xE000u, GigabitTestBits(setting));
     }
     return ZEL_SUCCESS;
 }
@@ -187,15 +194,20 @@ STATUS_CODE _IeeeUlvoDisableTestBits(_ADAPTER_NODE *node)
     const u16 vendor = (u16)(id >> 16);
     if (IsCopperVendor(vendor)) {
         _IeeeUlvoSetPhyManage(handle, 0);
-        ZelWritePhyRegister16Ex(handle, 29, 0xC501, (u16)(ReadMmd(handle, 29, 0xC501) & 0x1FFC));
+        STATUS_CODE read = ZEL_SUCCESS;
+        const u16 speed_bits = ReadMmd(handle, 29, 0xC501, &read);
+        if (read == ZEL_SUCCESS)
+            ZelWritePhyRegister16Ex(handle, 29, 0xC501, (u16)(speed_bits & 0x1FFC));
         result = ModifyMmd(handle, 1, 0x0084, 0xFC00, 0);
     } else if (vendor == kRoles.quillonVendor) {
         _IeeeUlvoSetPhyManage(handle, 1);
+        // A register that could not be read keeps its bits: none is written
+        // from 0, or from the other register's value.
         u16 value = 0;
-        ZelReadPhyRegister16(handle, 9, &value);
-        ZelWritePhyRegister16(handle, 9, (u16)(value & ~0xE000u));
-        ZelReadPhyRegister16(handle, 16, &value);
-        ZelWritePhyRegister16(handle, 16, (u16)(value & ~0x0400u));
+        if (ZelReadPhyRegister16(handle, 9, &value) == ZEL_SUCCESS)
+            ZelWritePhyRegister16(handle, 9, (u16)(value & ~0xE000u));
+        if (ZelReadPhyRegister16(handle, 16, &value) == ZEL_SUCCESS)
+            ZelWritePhyRegister16(handle, 16, (u16)(value & ~0x0400u));
         const STATUS_CODE status = ZelWritePhyRegister16(handle, 0, 0x9140);
         _IeeeUlvoSetPhyManage(handle, 1);
         return status;

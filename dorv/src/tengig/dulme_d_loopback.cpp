@@ -25,14 +25,17 @@ constexpr DORV_RESTART_LINES kLines = {
     "_DorvDulmeLoopback - too many times a packet was expected and not received.\n",
 };
 
-// Takes the PHY of the 10GBASE-T parts out of low-power mode.
+// Takes the PHY of the 10GBASE-T parts out of low-power mode. A control
+// word that could not be read is left alone rather than written from 0; a
+// PHY left asleep shows in the frames.
 void WakePhy(_ADAPTER_NODE *node)
 {
     const u32 phy = _DorvDulmePhyType(node);
     if (phy != 2 && phy != 3)
         return;
     u16 control = 0;
-    ZelReadPhyRegister16Ex(node->AdapterHandle, 1, 0, &control);
+    if (ZelReadPhyRegister16Ex(node->AdapterHandle, 1, 0, &control) != ZEL_SUCCESS)
+        return;
     ZelWritePhyRegister16Ex(node->AdapterHandle, 1, 0, control & ~kLowPower);
 }
 

@@ -172,6 +172,22 @@ TEST_F(Pn40rDeviceTest, SingleVectorEnabledAndBlocked)
     EXPECT_EQ(_DorvPn40rTestAdapterMsiXSingleInterrupt(nullptr, 0, 1), ZEL_INVALID_PARAMETER);
 }
 
+// The vector is set into the select word as read. A select word that could
+// not be read had the vector written over 0 (its upper byte dropped) and
+// the vector's message passed the test; it now fails the test and the word
+// is left as it was.
+TEST_F(Pn40rDeviceTest, SingleVectorWithASelectWordThatCannotBeReadFails)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    constexpr u32 kSelect = 0x12000, kBefore = 0x3400;
+    ZelWriteMacRegister32(node->AdapterHandle, kSelect, kBefore);
+    constexpr u64 kSelectAt = 4ull * kSelect; // registers are numbered in dwords
+    Model().injected_faults().FailRegisters(0, kSelectAt, kSelectAt + 3, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_EQ(_DorvPn40rTestAdapterMsiXSingleInterrupt(node, 200, 1), DORV_INTERRUPT_TEST_FAILED);
+    EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(0, kSelectAt), 0u) << "the fault was not reached";
+    EXPECT_EQ(Model().reg(kSelect), kBefore);
+}
+
 // The script writes and compares both patterns on eight ring registers of
 // each of 256 queues, each under its mask: the model's ring registers pass;
 // a stuck bit fails the script with its register's address, the first in

@@ -53,6 +53,17 @@ protected:
         MacLayout(words, 0x2011, 0x2001);
         zkt::sim::BrenmoorNvm::FixChecksum(words, Model().sr_words());
     }
+    // A core-reset auto-load module of the given records, laid out in free
+    // words of the generated image, with the checksum made good again.
+    static void LayOutCoreResetModule(const std::vector<u16> &records)
+    {
+        constexpr u16 kStart = 0x620;
+        std::vector<u16> &words = Model().firmware().nvm.words;
+        words[0x3C] = kStart;
+        words[kStart] = (u16)(records.size() + 1);
+        std::copy(records.begin(), records.end(), words.begin() + kStart + 1);
+        zkt::sim::BrenmoorNvm::FixChecksum(words, Model().sr_words());
+    }
 };
 
 TEST_P(UlvoDeviceTest, DeviceTestsPassThroughTheDispatcher)
@@ -395,18 +406,13 @@ TEST_P(UlvoDeviceTest, NvmAutoLoadWalksPastAShortBlockRecord)
     // records and their mismatches.
     _ADAPTER_NODE *node = Open(kPlainDevice);
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    std::vector<u16> &words = Model().firmware().nvm.words;
-    constexpr u16 kStart = 0x620; // free words of the generated image
     constexpr u32 kFirst = 0xE5000;
     std::vector<u16> module = {0x0002, 0x00E6, 0x001F}; // type 2 at 0xE6000, no values
     for (u32 i = 0; i < 25; i++) {
         const u32 packed = (kFirst + 4 * i) << 4 | 1;
         module.insert(module.end(), {(u16)packed, (u16)(packed >> 16), (u16)(0x1000 + i), 0x00C0});
     }
-    words[0x3C] = kStart;
-    words[kStart] = (u16)(module.size() + 1);
-    std::copy(module.begin(), module.end(), words.begin() + kStart + 1);
-    zkt::sim::BrenmoorNvm::FixChecksum(words, Model().sr_words());
+    LayOutCoreResetModule(module);
     for (u32 i = 0; i < 25; i++)
         ASSERT_EQ(ZelWriteMacRegister32(handle, kFirst + 4 * i, 0xC00000u | (0x1000 + i)), ZEL_SUCCESS);
     EXPECT_EQ(_DorvUlvoVerifyNvmAutoLoad(handle, 6), ZEL_SUCCESS);
@@ -429,6 +435,26 @@ TEST_P(UlvoDeviceTest, NvmAutoLoadArguments)
     const STATUS_CODE unreadable = ZelReadEeprom16(handle, 0xFFFF, &word);
     ASSERT_NE(unreadable, ZEL_SUCCESS);
     EXPECT_EQ(_DorvUlvoVerifyNvmAutoLoadModule(handle, 0xFFFF), unreadable);
+}
+
+// A register of the module that cannot be read verifies nothing: its read
+// fails the walk whether the NVM value would have matched a 0 or would have
+// been one mismatch within the allowance.
+TEST_P(UlvoDeviceTest, NvmAutoLoadRegisterThatCannotBeReadFails)
+{
+    _ADAPTER_NODE *node = Open(kPlainDevice);
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    constexpr u32 kRegister = 0xE5000;
+    for (const u32 nvm : {0u, 0x00C01234u}) {
+        SCOPED_TRACE(nvm);
+        const u32 packed = kRegister << 4 | 1; // a single-register record
+        LayOutCoreResetModule({(u16)packed, (u16)(packed >> 16), (u16)nvm, (u16)(nvm >> 16)});
+        ASSERT_EQ(ZelWriteMacRegister32(handle, kRegister, nvm), ZEL_SUCCESS);
+        ASSERT_EQ(_DorvUlvoVerifyNvmAutoLoad(handle, 6), ZEL_SUCCESS) << "the module verifies when read";
+        Model().injected_faults().FailRegisters(0, kRegister, kRegister, zkt::sim::Faults::Access::Read, 1);
+        EXPECT_NE(_DorvUlvoVerifyNvmAutoLoad(handle, 6), ZEL_SUCCESS);
+        EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(0, kRegister), 0u) << "the fault was reached";
+    }
 }
 
 // A module the shadow RAM does not hold verifies nothing: a blank pointer,

@@ -18,7 +18,16 @@
 
 namespace {
 
-class Kzq6xCircuitBreakerTest : public zkt::test::Kzq6xPortFixture {};
+class Kzq6xCircuitBreakerTest : public zkt::test::Kzq6xPortFixture {
+protected:
+    // The JQ40 port as the ZV15 CB device, opened for traffic.
+    _ADAPTER_NODE *OpenCbDevice()
+    {
+        StartHost(zkt::test::Jq40PortAs("0x12d5"));
+        return OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    }
+    static zkt::sim::GigabitModel &CbModel() { return PortModel("02:00.1"); }
+};
 
 TEST_F(Kzq6xCircuitBreakerTest, FilterTestRoundsAndWhatItLeaves)
 {
@@ -71,10 +80,9 @@ TEST_F(Kzq6xCircuitBreakerTest, FilterRoundFailsOnACounterItCannotRead)
 {
     for (const u32 spared : {2u, 4u}) {
         SCOPED_TRACE(spared);
-        StartHost(zkt::test::Jq40PortAs("0x12d5"));
-        _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+        _ADAPTER_NODE *node = OpenCbDevice();
         ASSERT_NE(node, nullptr);
-        zkt::sim::GigabitModel &model = PortModel("02:00.1");
+        zkt::sim::GigabitModel &model = CbModel();
         model.injected_faults().FailRegisters(0, 0x4080, 0x4080, zkt::sim::Faults::Access::Read, 1, spared);
         ZelEnableDebugPrint(0x900000);
         const size_t mark = DebugText().size();
@@ -96,10 +104,9 @@ TEST_F(Kzq6xCircuitBreakerTest, FilterRoundFailsOnACounterItCannotRead)
 // held), and the next run passes.
 TEST_F(Kzq6xCircuitBreakerTest, RefusedFrameBufferEndsTheTestUntouched)
 {
-    StartHost(zkt::test::Jq40PortAs("0x12d5"));
-    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    _ADAPTER_NODE *node = OpenCbDevice();
     ASSERT_NE(node, nullptr);
-    zkt::sim::GigabitModel &model = PortModel("02:00.1");
+    zkt::sim::GigabitModel &model = CbModel();
     {
         zkt::sim::HeapShortage shortage(100);
         EXPECT_EQ(DorvTestCircuitBreakerFilter(node, nullptr), DORV_TEST_NOT_SUPPORTED);
@@ -127,6 +134,28 @@ TEST_F(Kzq6xCircuitBreakerTest, RegisterTestOfTheZv15Block)
     EXPECT_EQ(_DorvKZV15TestCircuitBreakerRegisters(plain->AdapterHandle), DORV_REGISTER_TEST_FAILED);
     PortModel("02:00.1").registers().Poke(0x5B84, 0x8);
     EXPECT_EQ(_DorvIsCBDiagnosticEnabled(plain->AdapterHandle), 1);
+}
+
+// The CB device's block is switched on and off by the two low bits of its
+// control word, set and cleared in the word as read. A word that could not
+// be read had the bits written over 0 (the word's other bits wiped) and the
+// test went on; now nothing is written over it and the test fails. The
+// switch-on read is the word's first, the switch-off read its third.
+TEST_F(Kzq6xCircuitBreakerTest, RegisterTestWritesNothingOverABlockControlItCannotRead)
+{
+    constexpr u32 kControl = 0xA000, kOtherBits = 0x00010100u;
+    for (const u32 spared : {0u, 2u}) {
+        SCOPED_TRACE(spared);
+        _ADAPTER_NODE *cb = OpenCbDevice();
+        ASSERT_NE(cb, nullptr);
+        zkt::sim::GigabitModel &model = CbModel();
+        model.registers().Poke(kControl, kOtherBits);
+        model.injected_faults().FailRegisters(0, kControl, kControl + 3, zkt::sim::Faults::Access::Read, 1, spared);
+        EXPECT_EQ(_DorvKZV15TestCircuitBreakerRegisters(cb->AdapterHandle), DORV_REGISTER_TEST_FAILED);
+        EXPECT_EQ(model.injected_faults().RegisterFaultsLeft(0, kControl), 0u) << "the fault was not reached";
+        EXPECT_EQ(model.registers().Peek(kControl) & kOtherBits, kOtherBits);
+        TearDown();
+    }
 }
 
 // The integrated LANs reach the block through the window: each table keeps

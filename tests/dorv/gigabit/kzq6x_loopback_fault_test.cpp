@@ -106,4 +106,25 @@ TEST_F(Kzq6xLoopbackFaultTest, APacketBufferSplitThatCannotBeReadFailsTheTestAnd
     }
 }
 
+
+// The external loopback set-up forces 10 or 100 Mb/s in the device control
+// word as the start left it (its fifth read of the word). A read that failed
+// had the forced-speed word built on 0, the control's other bits wiped, and
+// the set-up answered done; it now answers the read's failure and leaves
+// the word without the forced speed.
+TEST_F(Kzq6xLoopbackFaultTest, ADeviceControlThatCannotBeReadLeavesTheExternalLoopbackUnset)
+{
+    constexpr u64 kCtrl = 0;
+    constexpr u32 kForcedSpeed = 0x1800;
+    for (const u32 speed : {10u, 100u}) {
+        SCOPED_TRACE(speed);
+        _ADAPTER_NODE *node = OpenShortRunning(Location(1, 0, 2));
+        FaultsOf("01:00.2").FailRegisters(0, kCtrl, kCtrl, Faults::Access::Read, 1, 4);
+        EXPECT_EQ(_DorvKzq6xSetupExternalLoopback(node, speed, nullptr), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(FaultsOf("01:00.2").RegisterFaultsLeft(0, kCtrl), 0u) << "the fault was not reached";
+        EXPECT_EQ(Register(node, kCtrl) & kForcedSpeed, 0u);
+        TearDown();
+    }
+}
+
 } // namespace

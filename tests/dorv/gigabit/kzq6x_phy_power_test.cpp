@@ -87,6 +87,42 @@ TEST_F(Kzq6xPhyPowerTest, LinkDisconnectAgainstTheCablesEnergy)
     }
 }
 
+// A PHY read whose MDI command did not go out answers its failure and no
+// value. The check's first status read taken as 0 showed the energy gone
+// with the cable still in, and the check went on to pass on the energy it
+// then saw; the EDPD and soft-reset bits set in a register that could not be
+// read were written over its other bits. Either read now fails the check,
+// and the register is left as it was.
+TEST_F(Kzq6xPhyPowerTest, LinkDisconnectCheckFailsOnAPhyRegisterItCannotRead)
+{
+    constexpr u64 kMdic = 0x20;
+    const struct {
+        const char *name;
+        bool cable_at_start;
+        u32 spared_reads; // PHY reads of the check before the one that fails
+        u32 reg;          // the register it would have written
+    } cases[] = {
+        {"energy status", true, 0, 17},
+        {"PHY-specific control", false, 1, 16},
+        {"PHY control", false, 2, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        _ADAPTER_NODE *node = OpenYorskman();
+        ASSERT_EQ(DorvTestLinkDisconnect(node, 1), ZEL_SUCCESS);
+        Phy().SetLink(c.cable_at_start);
+        Clock().ScheduleAfter(10 * kSecondNs, [] { Phy().SetLink(true); });
+        const u16 before = Register(node, c.reg);
+        zkt::sim::Faults &faults = PortModel("00:19.0").injected_faults();
+        faults.FailRegisters(0, kMdic, kMdic, zkt::sim::Faults::Access::Write, 1, c.spared_reads);
+        EXPECT_EQ(DorvTestLinkDisconnect(node, 0), DORV_PHY_REGISTER_TEST_FAILED);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, kMdic), 0u) << "the fault was not reached";
+        if (c.reg != 17)
+            EXPECT_EQ(Register(node, c.reg), before);
+        TearDown();
+    }
+}
+
 TEST_F(Kzq6xPhyPowerTest, PreparationWithoutLinkAndOtherPhys)
 {
     _ADAPTER_NODE *node = OpenYorskman();

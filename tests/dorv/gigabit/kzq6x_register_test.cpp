@@ -212,4 +212,30 @@ TEST_F(Kzq6xRegisterTest, PhyThatDoesNotKeepAWriteFails)
     EXPECT_GE(MsSince(start), 3000u) << "three attempts, each after a reset and 1000 ms";
 }
 
+// The soft reset sets bit 15 in the PHY control word as it stands. A read
+// of the word that failed (its MDI command lost) had 0x8000 alone written,
+// autonegotiation and speed wiped; that attempt now fails without a write,
+// and the next one resets the PHY from the word it reads.
+TEST_F(Kzq6xRegisterTest, PhySoftResetWritesNothingOverAControlWordItCannotRead)
+{
+    StartHost(zkt::sim::ChipsetLanTopology(0x1230, "0x01410d50")); // the Yorskman PHY
+    _ADAPTER_NODE *node = OpenNode(Location(0, 0x19, 0), DORV_INIT_TXRX);
+    zkt::sim::GigabitModel &model = PortModel("00:19.0");
+    u16 control = 0;
+    ASSERT_EQ(ZelReadPhyRegister16(node->AdapterHandle, 0, &control), ZEL_SUCCESS);
+    ASSERT_NE(control, 0u);
+    model.phy().ClearWriteLog();
+    model.injected_faults().FailRegisters(0, 0x20, 0x20, zkt::sim::Faults::Access::Write, 1); // MDIC
+    EXPECT_EQ(_DorvKzq6xTestPhyRegisters(node), ZEL_SUCCESS);
+    EXPECT_EQ(model.injected_faults().RegisterFaultsLeft(0, 0x20), 0u) << "the fault was not reached";
+    size_t resets = 0;
+    for (const auto &write : model.phy().write_log()) {
+        if (write.reg != 0)
+            continue;
+        EXPECT_EQ(write.value, control | 0x8000) << "the control word written";
+        resets++;
+    }
+    EXPECT_EQ(resets, 1u) << "the second attempt's reset";
+}
+
 } // namespace

@@ -112,7 +112,7 @@ TEST_F(Kzq6xShadowRamTest, NoFlashWritesNothing)
 // never read.
 TEST_F(Kzq6xShadowRamTest, FailuresRestoreWordZero)
 {
-    enum class Fault { kNoBankFlip, kCommitStuck, kRecoveryCommitStuck, kControlUnreadable };
+    enum class Fault { kNoBankFlip, kCommitStuck, kRecoveryCommitStuck, kControlUnreadable, kRecoveryControlUnreadable };
     const struct {
         const char *name;
         Fault fault;
@@ -123,6 +123,7 @@ TEST_F(Kzq6xShadowRamTest, FailuresRestoreWordZero)
         {"commit never ends", Fault::kCommitStuck, 0},
         {"recovery commit never ends", Fault::kRecoveryCommitStuck, 1},
         {"flash control unreadable after the commit", Fault::kControlUnreadable, 2},
+        {"flash control unreadable after the recovery's commit", Fault::kRecoveryControlUnreadable, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,19 +141,47 @@ TEST_F(Kzq6xShadowRamTest, FailuresRestoreWordZero)
                 return stored;
             });
         }
-        // The read of the test's start is spared; the next is the commit's.
+        // The read of the test's start is spared; the next is the commit's,
+        // the one after it the recovery's (a poll that once ended on it as
+        // on a finished commit, and the test passed).
         zkt::sim::Faults &faults = Jq40().injected_faults();
-        if (c.fault == Fault::kControlUnreadable)
-            faults.FailRegisters(0, 0x12010, 0x12010, zkt::sim::Faults::Access::Read, 1, 1);
+        const bool unreadable = c.fault == Fault::kControlUnreadable || c.fault == Fault::kRecoveryControlUnreadable;
+        if (unreadable)
+            faults.FailRegisters(0, 0x12010, 0x12010, zkt::sim::Faults::Access::Read, 1,
+                                 c.fault == Fault::kControlUnreadable ? 1 : 2);
         const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 49), KZQ6X_SHADOW_RAM_FAILED); }, 0x900000);
-        if (c.fault == Fault::kControlUnreadable) {
+        if (unreadable) {
             EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x12010), 0u);
-            EXPECT_NE(log.find("Shadow RAM commit status can't be read"), std::string::npos) << log;
+            EXPECT_NE(log.find(c.fault == Fault::kControlUnreadable ? "Shadow RAM commit status can't be read"
+                                                                    : "MAC address recovery commit status can't be read"),
+                      std::string::npos)
+                << log;
         }
         EXPECT_EQ(Jq40().commits(), c.commits);
         EXPECT_EQ(Word0(node), word0) << "the shadow RAM holds the address again";
         TearDown();
     }
+}
+
+// After its commit and a device reset the test compares the reloaded
+// receive address with the word it committed. A receive address that could
+// not be read compared as 0, the very complement of a word 0 of 0xFFFF, and
+// the test passed on a reload it never saw; it now fails there, and word 0
+// comes back.
+TEST_F(Kzq6xShadowRamTest, AReceiveAddressThatCannotBeReadFailsTheTest)
+{
+    StartHost(zkt::test::Jq40PortAs("0x1321", kJqFlash));
+    _ADAPTER_NODE *node = OpenJq40();
+    ASSERT_EQ(ZelWriteEeprom16(node->AdapterHandle, 0, 0xFFFF), ZEL_SUCCESS);
+    ASSERT_EQ(ZelUpdateEepromChecksum(node->AdapterHandle), ZEL_SUCCESS);
+    zkt::sim::Faults &faults = Jq40().injected_faults();
+    // The first read of the receive address is the test start's (the
+    // adapter opened for it); the second the check after the reset.
+    faults.FailRegisters(0, kRal0, kRal0, zkt::sim::Faults::Access::Read, 1, 1);
+    const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 49), KZQ6X_SHADOW_RAM_FAILED); }, 0x900000);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, kRal0), 0u) << "the fault was not reached";
+    EXPECT_NE(log.find("RAL0 register can't be read"), std::string::npos) << log;
+    EXPECT_EQ(Word0(node), 0xFFFF) << "the shadow RAM holds the address again";
 }
 
 } // namespace

@@ -319,4 +319,92 @@ TEST_F(IeeeDulmeTest, PublicCallsOnTheTenGigabitPort)
     }
 }
 
+// The 2.5G set-up selects its speed in MMD 7 register 0xC400 by clearing
+// and setting bits of the word as read. A read that failed had the speed bit
+// written over 0 (bit 0 of the word lost); the word is now left as it was.
+// The MDIO command's twelfth read is the first of that register's read (the
+// PHY identifier and the stop's registers come before it).
+TEST_F(IeeeDulmeTest, AProvisioningWordThatCannotBeReadIsLeftAsItWas)
+{
+    constexpr u64 kMdioCommand = 0x425C;
+    _ADAPTER_NODE *node = OpenWith("lodric");
+    Phy().Poke(7, 0xC400, 0x0C01);
+    zkt::sim::Faults &faults = Model(kZv59).injected_faults();
+    faults.FailRegisters(0, kMdioCommand, kMdioCommand, zkt::sim::Faults::Access::Read, 1, 12);
+    IEEE_ADAPTER_SETTINGS settings = {};
+    _IeeeDulmeSetupTest(node, 31, &settings);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, kMdioCommand), 0u) << "the fault was not reached";
+    EXPECT_EQ(Phy().Peek(7, 0xC400), 0x0C01);
+}
+
+// The stop clears the generator bits of the link and pattern control words
+// as read, and the pattern set-up writes the four generator words back as
+// read with its bits. A read that failed had 0 written (the link control's
+// other bits, its mode among them, wiped); the word is now left as it was.
+// The stop's read of the link control comes first, the set-up's second.
+// Setting 62 sets bit 19 of the PRBS control word the same way.
+TEST_F(IeeeDulmeTest, GeneratorWordsThatCannotBeReadAreLeftAsTheyWere)
+{
+    constexpr u32 kModeBits = 0x0000A0C0, kPrbsControl = 0x42F0;
+    const struct {
+        const char *name;
+        u32 setting, offset, spared;
+        u32 expected;
+    } rows[] = {
+        {"the stop's read", 54, kLinkControl, 0, kModeBits | 1}, // the set-up still starts the generator
+        {"the set-up's read", 54, kLinkControl, 1, kModeBits},
+        {"the PRBS control's read", 62, kPrbsControl, 0, kModeBits},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenWith("none");
+        Model(kZv59).registers().Poke(row.offset, kModeBits);
+        zkt::sim::Faults &faults = Model(kZv59).injected_faults();
+        faults.FailRegisters(0, row.offset, row.offset + 3, zkt::sim::Faults::Access::Read, 1, row.spared);
+        IEEE_ADAPTER_SETTINGS settings = {};
+        IeeeSetupTest(node, row.setting, &settings);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, row.offset), 0u) << "the fault was not reached";
+        EXPECT_EQ(Model(kZv59).registers().Peek(row.offset), row.expected);
+        TearDown();
+    }
+}
+
+// The serial-link patterns set and clear bits of analog lane registers as
+// read. A register read that failed had the bits written over 0 (the
+// register's other bits wiped); it is now left as it was. Setting 59 reads
+// (2, 0x13), (3, 0x00) and (1, 0x1E) in that order; the square wave of
+// setting 57 reads (3, 0x00), then (1, 0x03) whose bit 7 it keeps.
+TEST_F(IeeeDulmeTest, AnalogRegistersThatCannotBeReadAreLeftAsTheyWere)
+{
+    constexpr u64 kAnalogAccess = 0x14F00;
+    const struct {
+        u32 setting, spared;
+        u8 lane13, lane0, lane1e, lane03; // (2, 0x13), (3, 0x00), (1, 0x1E), (1, 0x03) afterwards
+    } rows[] = {
+        {59, 0, 0x81, 0x41, 0x4C, 0x85},
+        {59, 1, 0xD9, 0x61, 0x4C, 0x85},
+        {59, 2, 0xD9, 0x41, 0x7C, 0x85},
+        {57, 1, 0x81, 0x61, 0x7C, 0x85},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.setting << "/" << row.spared);
+        _ADAPTER_NODE *node = OpenWith("none");
+        zkt::sim::CoreAnalog &analog = Model(kZv59).analog();
+        analog.Poke(2, 0x13, 0x81);
+        analog.Poke(3, 0x00, 0x61);
+        analog.Poke(1, 0x1E, 0x7C);
+        analog.Poke(1, 0x03, 0x85);
+        zkt::sim::Faults &faults = Model(kZv59).injected_faults();
+        faults.FailRegisters(0, kAnalogAccess, kAnalogAccess + 3, zkt::sim::Faults::Access::Read, 1, row.spared);
+        IEEE_ADAPTER_SETTINGS settings = {};
+        IeeeSetupTest(node, row.setting, &settings);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, kAnalogAccess), 0u) << "the fault was not reached";
+        EXPECT_EQ(analog.Peek(2, 0x13), row.lane13);
+        EXPECT_EQ(analog.Peek(3, 0x00), row.lane0);
+        EXPECT_EQ(analog.Peek(1, 0x1E), row.lane1e);
+        EXPECT_EQ(analog.Peek(1, 0x03), row.lane03);
+        TearDown();
+    }
+}
+
 } // namespace

@@ -318,4 +318,50 @@ TEST_F(IeeeUlvoTest, QuillonGigabitTestMode)
     EXPECT_EQ(mdio.Read(1, 16) & 0x0400, 0);
 }
 
+// The copper and Quillon PHYs' test bits are set and cleared in their
+// registers as read. A register read that failed (its admin command
+// answered an error) had the bits written over 0 (or over the other
+// register's value), the register's other bits wiped, and the set-up
+// answered the write. Now nothing is written over it and the set-up answers
+// the read's failure; a read of the stop that runs first leaves the register
+// to the set-up. The copper stop reads once, the Quillon stop twice; the
+// set-up's reads follow (the copper set-up's is the third PHY read).
+TEST_F(IeeeUlvoTest, TestBitsWriteNothingOverARegisterThatCannotBeRead)
+{
+    constexpr u16 kGetPhyRegister = 0x0629;
+    const struct {
+        const char *name;
+        u32 phy_id, setting, spared;
+        u32 device, reg;
+        u16 expected;
+        bool fails;
+    } rows[] = {
+        {"copper stop's 100 Mb/s and 1000BASE-T bits", kLodricCopperId, 12, 0, 29, 0xC501, 0x0112, false},
+        {"copper test-mode word", kLodricCopperId, 23, 2, 1, 0x0084, 0x0001, true},
+        {"copper 100 Mb/s bits", kLodricCopperId, 12, 2, 29, 0xC501, 0x0110, true},
+        {"copper 1000BASE-T bits", kLodricCopperId, 18, 2, 29, 0xC501, 0x0110, true},
+        {"Quillon stop's register 9", kQuillonId, 17, 0, 1, 9, 0x4300, false},
+        {"Quillon stop's register 16", kQuillonId, 17, 1, 1, 16, 0x0468, false},
+        {"Quillon register 9", kQuillonId, 17, 2, 1, 9, 0x0300, true},
+        {"Quillon register 16", kQuillonId, 17, 3, 1, 16, 0x0068, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = Open("ext-phy clause45\n");
+        ReportPhyId(node, row.phy_id);
+        auto &mdio = Model().mdio();
+        IEEE_ADAPTER_SETTINGS settings = {};
+        settings.LinkMode = ZelGetLinkMode(node->AdapterHandle);
+        mdio.Write(1, 0x0084, 0x0001);
+        mdio.Write(29, 0xC501, 0x0110);
+        mdio.Write(1, 9, 0x0300); // the module reaches the Quillon's MII registers as device 1
+        mdio.Write(1, 16, 0x0068);
+        Model().injected_faults().AnswerCommand("admin", kGetPhyRegister, 5, 1, row.spared);
+        const STATUS_CODE status = IeeeSetupTest(node, row.setting, &settings);
+        EXPECT_EQ(status != ZEL_SUCCESS, row.fails) << std::hex << status;
+        EXPECT_EQ(mdio.Read(row.device, row.reg), row.expected);
+        TearDown();
+    }
+}
+
 } // namespace

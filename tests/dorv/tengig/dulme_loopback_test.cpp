@@ -106,6 +106,31 @@ TEST_F(DulmeLoopbackTest, PhyLoopbackSlotByPhyType)
     EXPECT_EQ(wq70->DiagsStats.PacketsReceived, 20u);
 }
 
+// The engine takes the 10GBASE-T PHY out of low-power mode by clearing one
+// bit of its control word (device 1, register 0). A read of the word that
+// failed had 0 written back, the word's other bits wiped; the word is now
+// left as it was.
+TEST_F(DulmeLoopbackTest, APhyControlWordThatCannotBeReadIsLeftAsItWas)
+{
+    constexpr u64 kMdioCommand = 0x425C;
+    constexpr u16 kControl = 0x2040; // 10 Gb/s speed selection
+    Start();
+    _ADAPTER_NODE *wq70 = Open(1);
+    const ADAPTER_HANDLE handle = wq70->AdapterHandle;
+    ASSERT_EQ(ZelWritePhyRegister16Ex(handle, 1, 0, kControl), ZEL_SUCCESS);
+    Model(1).injected_faults().FailRegisters(0, kMdioCommand, kMdioCommand, zkt::sim::Faults::Access::Read, 1);
+    _DORV_TXRX_PARAMETERS p = Lockstep(0);
+    p.DontStartAdapter = 1;
+    LINK_SETTINGS settings = {};
+    settings.Size = sizeof(settings);
+    ASSERT_EQ(ZelGetLinkSettings(handle, &settings), ZEL_SUCCESS);
+    _DorvDulmeLoopback(wq70, &p, &settings, 0, nullptr, nullptr);
+    EXPECT_EQ(Model(1).injected_faults().RegisterFaultsLeft(0, kMdioCommand), 0u) << "the fault was not reached";
+    u16 control = 0;
+    ASSERT_EQ(ZelReadPhyRegister16Ex(handle, 1, 0, &control), ZEL_SUCCESS);
+    EXPECT_EQ(control, kControl);
+}
+
 TEST_F(DulmeLoopbackTest, RestartLimitFollowsTheCount)
 {
     // Every tenth looped frame is lost: each lost one restarts the adapter

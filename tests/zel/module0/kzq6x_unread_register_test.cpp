@@ -11,6 +11,7 @@
 
 #include "kzq6x_test_support.h"
 #include "zel/adapters/module0/kzq6x_flash.h"
+#include "zel_flash.h"
 #include "zel/adapters/module0/kzq6x_loopback.h"
 #include "zel/adapters/module0/kzq6x_offload.h"
 #include "zel/adapters/module0/kzq6x_otp.h"
@@ -149,6 +150,37 @@ TEST_F(GbeFlashLinesUnreadRegister, ASwitchLeavesARegisterItCannotRead)
         adapter().Flash = own;
         EXPECT_EQ(regs().Peek(c.watched) & c.bits, before & c.bits);
     }
+}
+
+// The shared line primitives set or clear one pin in the register as read:
+// a pin register that could not be read had the pin alone written, its
+// other bits (the family's own) dropped. It is now left as it was.
+TEST_F(GbeFlashLinesUnreadRegister, APinLeavesARegisterItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    const struct {
+        const char *what;
+        void (*call)(ADAPTER_HANDLE);
+    } cases[] = {
+        {"chip select high", [](ADAPTER_HANDLE h) { _ZelSerialFlashSetCS(h, 1); }},
+        {"data in low", [](ADAPTER_HANDLE h) { _ZelSerialFlashSetSI(h, 0); }},
+        {"clock raised", _ZelSerialFlashRaiseClock},
+    };
+    constexpr u32 kBefore = 0x01800C98u;
+    const ZEL_FLASH_INFORMATION own = adapter().Flash;
+    AsCode as(adapter(), 61);
+    _ZelKzq6xSerialFlashDetectRegisters(handle_);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const u32 pins = adapter().Flash.BitBangControlRegister;
+        regs().Poke(pins, kBefore);
+        model().injected_faults().FailRegisters(0, pins, pins + 3, zkt::sim::Faults::Access::Read, 1);
+        c.call(handle_);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, pins), 0u) << "the fault was not reached";
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(pins), kBefore);
+    }
+    adapter().Flash = own;
 }
 
 // The link mode is the two mode bits of extended control, the pause time

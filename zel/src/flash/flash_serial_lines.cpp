@@ -32,10 +32,14 @@ using zel::flash::FlashBlock;
 
 namespace {
 
+// A line register that could not be read is not written: a value built on
+// 0 would drop the register's other bits. The sequence's access watch
+// answers the failed read.
 void SetBits(ADAPTER_HANDLE adapter, u32 offset, u32 mask, bool set)
 {
     u32 value = 0;
-    ZelReadMacRegister32(adapter, offset, &value);
+    if (ZelReadMacRegister32(adapter, offset, &value) != ZEL_SUCCESS)
+        return;
     value = set ? (value | mask) : (value & ~mask);
     ZelWriteMacRegister32(adapter, offset, value);
 }
