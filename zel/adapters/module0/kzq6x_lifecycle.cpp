@@ -361,8 +361,8 @@ STATUS_CODE _ZelKzq6xReleaseAdapter(ADAPTER_HANDLE handle)
     }
     ZelMaskedDebugPrint(ZEL_DEBUG_RELEASE, "Freeing tx/rx resources\n");
     if (block) {
-        _ZelKzq6xFreeTransmitResources(handle);
-        _ZelKzq6xFreeReceiveResources(handle);
+        _ZelKzq6xDropTransmitResources(handle);
+        _ZelKzq6xDropReceiveResources(handle);
         ZelFreeMemory(block->TxQueues);
         ZelFreeMemory(block->RxQueues);
         ZelFreeMemory(block->SavedExtendedControl);

@@ -62,6 +62,9 @@ ZEL_API STATUS_CODE _ZelKzq6xAllocateTransmitResources(ADAPTER_HANDLE handle, u3
 ZEL_API STATUS_CODE _ZelKzq6xAllocateReceiveResources(ADAPTER_HANDLE handle, u32 count, u64 reserved);
 ZEL_API STATUS_CODE _ZelKzq6xFreeTransmitResources(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xFreeReceiveResources(ADAPTER_HANDLE handle);
+// The rings go whatever the unit answers: for an adapter being released.
+void _ZelKzq6xDropTransmitResources(ADAPTER_HANDLE handle);
+void _ZelKzq6xDropReceiveResources(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 queue);
 ZEL_API STATUS_CODE _ZelKzq6xAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u32 count, u64 reserved,
                                                                TX_QUEUE_CONTROL *control);

@@ -287,7 +287,10 @@ STATUS_CODE _ZelKzq6xFreeTransmitResourcesPerQueue(ADAPTER_HANDLE handle, TX_QUE
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelKzq6xFreeTransmitResources(ADAPTER_HANDLE handle)
+namespace {
+
+// `drop`: the rings go whatever the unit answers (the adapter's release).
+STATUS_CODE FreeTransmit(ADAPTER_HANDLE handle, bool drop)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
@@ -296,12 +299,19 @@ STATUS_CODE _ZelKzq6xFreeTransmitResources(ADAPTER_HANDLE handle)
     bool rings = false;
     for (u32 q = 0; block->TxQueues && q < block->TxQueueCount; q++)
         rings = rings || block->TxQueues[q].Ring;
-    if (const STATUS_CODE stopped = StopUnitBeforeFree(adapter, kRingFreeTctl, rings); stopped != ZEL_SUCCESS)
+    if (const STATUS_CODE stopped = StopUnitBeforeFree(adapter, kRingFreeTctl, rings);
+        stopped != ZEL_SUCCESS && !drop)
         return stopped;
     for (u32 q = 0; block->TxQueues && q < block->TxQueueCount; q++)
         _ZelKzq6xFreeTransmitResourcesPerQueue(handle, &block->TxQueues[q]);
     return _ZelFreeTransmitBuffers(adapter);
 }
+
+} // namespace
+
+STATUS_CODE _ZelKzq6xFreeTransmitResources(ADAPTER_HANDLE handle) { return FreeTransmit(handle, false); }
+
+void _ZelKzq6xDropTransmitResources(ADAPTER_HANDLE handle) { FreeTransmit(handle, true); }
 
 STATUS_CODE _ZelKzq6xFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 queue)
 {
@@ -338,7 +348,10 @@ STATUS_CODE _ZelKzq6xFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 que
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelKzq6xFreeReceiveResources(ADAPTER_HANDLE handle)
+namespace {
+
+// `drop`: the rings go whatever the unit answers (the adapter's release).
+STATUS_CODE FreeReceive(ADAPTER_HANDLE handle, bool drop)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
@@ -349,13 +362,20 @@ STATUS_CODE _ZelKzq6xFreeReceiveResources(ADAPTER_HANDLE handle)
     bool rings = false;
     for (u32 q = 0; q < block->RxQueueCount; q++)
         rings = rings || block->RxQueues[q].Ring || block->RxQueues[q].Buffers;
-    if (const STATUS_CODE stopped = StopUnitBeforeFree(adapter, kRingFreeRctl, rings); stopped != ZEL_SUCCESS)
+    if (const STATUS_CODE stopped = StopUnitBeforeFree(adapter, kRingFreeRctl, rings);
+        stopped != ZEL_SUCCESS && !drop)
         return stopped;
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 q = 0; q < block->RxQueueCount; q++)
         status = _ZelKzq6xFreeReceiveResourcesPerQueue(handle, q);
     return status;
 }
+
+} // namespace
+
+STATUS_CODE _ZelKzq6xFreeReceiveResources(ADAPTER_HANDLE handle) { return FreeReceive(handle, false); }
+
+void _ZelKzq6xDropReceiveResources(ADAPTER_HANDLE handle) { FreeReceive(handle, true); }
 
 // ---- Set-up ----
 

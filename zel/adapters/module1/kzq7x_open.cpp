@@ -192,8 +192,18 @@ STATUS_CODE _ZelKzq7xReleaseAdapter(ADAPTER_HANDLE handle)
             _ZelKzq7xStopAdapter(handle);
         }
         ZelMaskedDebugPrint(0x400, "Freeing tx/rx resources\n");
-        _ZelKzq7xFreeTransmitResources(handle);
-        _ZelKzq7xFreeReceiveResources(handle);
+        // A unit that would not stop kept its ring through the frees; the
+        // adapter goes away now, so the rings go with it.
+        if (KZQ7X_ADAPTER_DATA *data = PrivateOf(adapter)) {
+            if (_ZelKzq7xFreeTransmitResources(handle) != ZEL_SUCCESS) {
+                data->CommandUnitRunning = 0;
+                _ZelKzq7xFreeTransmitResources(handle);
+            }
+            if (_ZelKzq7xFreeReceiveResources(handle) != ZEL_SUCCESS) {
+                data->ReceiveUnitRunning = 0;
+                _ZelKzq7xFreeReceiveResources(handle);
+            }
+        }
         ZelMaskedDebugPrint(0x400, "Freeing stats memory\n");
         _ZelKzq7xFreeStatisticsArea(handle);
         ZelMaskedDebugPrint(0x400, "Unmapping register set and FLASH\n");
