@@ -436,6 +436,28 @@ TEST_F(Kzq7xTraffic, AUnitIsStoppedBeforeItsRingGoes)
     }
 }
 
+// A command unit whose disable the controller never got still runs on its
+// ring: it stays marked running, so a free tried again keeps the ring until
+// a disable gets through.
+TEST_F(Kzq7xTraffic, ACommandUnitWhoseDisableFailedStaysRunning)
+{
+    using Access = zkt::sim::Faults::Access;
+    OpenLoopedWithThreeRfds();
+    u8 frame[60] = {1, 2, 3};
+    ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame, sizeof(frame), 10, nullptr), ZEL_SUCCESS);
+    Model(0).injected_faults().FailRegisters(0, KZQ7X_CSR_COMMAND, KZQ7X_CSR_COMMAND, Access::Write, 100);
+    EXPECT_NE(ZelSetTransmitUnit(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(data().CommandUnitRunning, 1);
+    EXPECT_NE(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+    EXPECT_NE(data().CbRing, nullptr) << "the unit may still follow the ring's links";
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(ZelSetTransmitUnit(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(data().CommandUnitRunning, 0);
+    EXPECT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(data().CbRing, nullptr);
+    Release();
+}
+
 TEST_F(Kzq7xTraffic, TwoFreeBlocksRunAConfigureButNoTransmit)
 {
     ASSERT_EQ(Open(0, 0), ZEL_SUCCESS);

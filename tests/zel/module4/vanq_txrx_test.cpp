@@ -554,3 +554,49 @@ TEST_F(VanqTxRx, OperationsBeforeTheStartHaveNoQueues)
 }
 
 } // namespace
+
+// Buffers go only once their unit is stopped: the posted WQEs still hold
+// their addresses, and a running unit would read frames from them or write
+// frames into them after they went. The free stops the unit first; an
+// enable that cannot be read does not show the unit stopped, so the buffers
+// stay and the free fails. A unit the free stopped runs again once its
+// buffers are taken again; one that was stopped before stays stopped.
+TEST_F(VanqTxRx, AUnitIsStoppedBeforeItsBuffersGo)
+{
+    enum Before { kRunning, kStopped, kUnreadable };
+    for (bool transmit : {true, false}) {
+        for (Before before : {kRunning, kStopped, kUnreadable}) {
+            SCOPED_TRACE(testing::Message() << (transmit ? "transmit " : "receive ") << before);
+            OpenStarted();
+            const u32 enable = transmit ? VANQ_TX_ENABLE : VANQ_RX_ENABLE;
+            auto has_buffers = [&] {
+                return transmit ? Qp().TxBufferSlots != nullptr && adapter(0).TxBufferPool.Entries != nullptr
+                                : Qp().ReceiveBuffers != nullptr;
+            };
+            ASSERT_EQ(transmit ? ZelSetTransmitUnit(handle(0), 1) : ZelSetReceiveUnit(handle(0), 1), ZEL_SUCCESS);
+            if (before == kStopped)
+                ASSERT_EQ(ZelStopAdapter(handle(0)), ZEL_SUCCESS);
+            if (before == kUnreadable)
+                Model(0).injected_faults().FailRegisters(0, 0x54, 0x57, zkt::sim::Faults::Access::Read, 1);
+            const STATUS_CODE status =
+                transmit ? ZelFreeTransmitResources(handle(0)) : ZelFreeReceiveResources(handle(0));
+            Model(0).injected_faults().Clear();
+            const bool kept = before == kUnreadable;
+            EXPECT_EQ(status == ZEL_SUCCESS, !kept) << status;
+            EXPECT_EQ(has_buffers(), kept) << "a unit that may still reach its buffers keeps them";
+            EXPECT_EQ(Model(0).Indexed(enable) != 0, kept) << "stopped before its buffers went";
+            ASSERT_EQ(transmit ? ZelAllocateTransmitResources(handle(0), 0, 0)
+                               : ZelAllocateReceiveResources(handle(0), 0, 0),
+                      ZEL_SUCCESS);
+            EXPECT_TRUE(has_buffers());
+            EXPECT_EQ(Model(0).Indexed(enable) != 0, before != kStopped) << "runs again as it ran before the free";
+            Release(0);
+        }
+    }
+    // The adapter goes away: its buffers go even over enables never read.
+    OpenStarted();
+    Model(0).injected_faults().FailRegisters(0, 0x54, 0x57, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+    Release(0);
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(DmaBlocks(), blocks_at_start_) << "the release frees whatever the units answered";
+}

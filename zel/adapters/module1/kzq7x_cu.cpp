@@ -374,8 +374,11 @@ STATUS_CODE _ZelKzq7xSetTransmitUnit(ADAPTER_HANDLE adapter, u8 enable)
     }
     if (enable == 0) {
         ZelMaskedDebugPrint(0x800, "Disabling the command unit!\n");
+        // A disable the controller never got leaves the unit running on its
+        // ring: it stays marked so, and the ring is not freed under it.
         const STATUS_CODE status = _ZelKzq7xExecuteCb(adapter, nullptr, 0, &_ZelKzq7xDisableCommandUnit);
-        data->CommandUnitRunning = 0;
+        if (status == ZEL_SUCCESS)
+            data->CommandUnitRunning = 0;
         return status;
     }
     return ZEL_SUCCESS;

@@ -99,6 +99,10 @@ typedef struct _VANQ_ADAPTER {
      * loopback was last asked for. */
     u8 LastLinkGood;
     u8 LastPhyLoopback;
+    /* Units a resource free stopped while they ran: the next allocation of
+     * those resources switches them on again. */
+    u8 RestartTransmitUnit;
+    u8 RestartReceiveUnit;
     /* Owned by the queue and transmit/receive code (null until it sets it). */
     struct VanqQueues *Queues;
 } VANQ_ADAPTER;

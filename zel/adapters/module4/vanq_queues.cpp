@@ -336,8 +336,8 @@ STATUS_CODE _ZelVanqDestroyAllSwContextAndResource(ADAPTER_HANDLE handle)
     VANQ_ADAPTER *data = PrivateOfHandle(handle);
     if (!data)
         return ZEL_SUCCESS;
-    _ZelVanqFreeTransmitResources(handle);
-    _ZelVanqFreeReceiveResources(handle);
+    _ZelVanqDropTransmitResources(handle);
+    _ZelVanqDropReceiveResources(handle);
     if (data->CeqContext)
         Free(handle, data->CeqContext->Ring);
     FreeRecord(data->CeqContext);

@@ -138,6 +138,10 @@ STATUS_CODE _ZelVanqAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u32
 STATUS_CODE _ZelVanqAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 amount, u32 queue);
 STATUS_CODE _ZelVanqFreeTransmitResourcesPerQueue(ADAPTER_HANDLE handle, VANQ_QP_CONTEXT *qp);
 STATUS_CODE _ZelVanqFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 queue);
+/* Stop the unit and free its resources whatever the unit answers (the
+ * release). */
+void _ZelVanqDropTransmitResources(ADAPTER_HANDLE handle);
+void _ZelVanqDropReceiveResources(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelVanqTransmitDataOnQueueBase(ADAPTER_HANDLE handle, u32 queue, void *data, u32 length, u32 *flags);
 
 #endif

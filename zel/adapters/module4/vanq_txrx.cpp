@@ -5,6 +5,7 @@
 // NIC CQ, the unit switches and the statistics refresh.
 #include <string.h>
 
+#include "mapped_register.h"
 #include "vanq_queues.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
@@ -74,6 +75,59 @@ VANQ_QP_CONTEXT *ReadyQueuePair(const VANQ_ADAPTER *data)
     return qp && qp->SendRing && qp->SendQueueSize ? qp : nullptr;
 }
 
+// Buffers go only once their unit is stopped: the posted WQEs still hold
+// their addresses, and a running unit would go on reading frames from them
+// or writing frames into them. An enable that cannot be read or written
+// does not show the unit stopped: the answer is the failure. A unit that
+// ran is marked so that taking the buffers again switches it on again.
+STATUS_CODE StopUnit(ADAPTER_HANDLE handle, VANQ_ADAPTER *data, u32 enable, u8 *restart)
+{
+    const zel::core::RegisterAccessWatch watch;
+    const u32 reg = enable + Bank(data);
+    u32 value = 0;
+    ZelReadIndexedMacRegister32(handle, reg, &value);
+    STATUS_CODE status = watch.Checked(ZEL_SUCCESS);
+    if (status != ZEL_SUCCESS || value == 0)
+        return status;
+    ZelWriteIndexedMacRegister32(handle, reg, 0);
+    status = watch.Checked(ZEL_SUCCESS);
+    if (status == ZEL_SUCCESS)
+        *restart = 1;
+    return status;
+}
+
+// The unit the free stopped runs again on the buffers just taken.
+void RestartUnit(ADAPTER_HANDLE handle, u32 enable, u8 *restart)
+{
+    if (*restart && SwitchUnits(handle, 1, enable) == ZEL_SUCCESS)
+        *restart = 0;
+}
+
+bool HasTransmitResources(const ADAPTER_STRUCTURE *adapter, const VANQ_ADAPTER *data)
+{
+    const VANQ_QP_CONTEXT *qp = QueuePairOf(data);
+    return adapter->TxBufferPool.Entries || (qp && data->TxQueueCount && qp->TxBufferSlots);
+}
+
+bool HasReceiveResources(const VANQ_ADAPTER *data)
+{
+    const VANQ_QP_CONTEXT *qp = QueuePairOf(data);
+    return qp && data->RxQueueCount && (qp->ReceiveBuffers || qp->ReceiveBufferPhysical);
+}
+
+void FreeTransmit(ADAPTER_HANDLE handle, ADAPTER_STRUCTURE *adapter, VANQ_ADAPTER *data)
+{
+    for (u32 queue = 0; data->QpContexts && queue < data->TxQueueCount && queue < 1; queue++)
+        _ZelVanqFreeTransmitResourcesPerQueue(handle, &data->QpContexts[queue]);
+    _ZelFreeTransmitBuffers(adapter);
+}
+
+void FreeReceive(ADAPTER_HANDLE handle, VANQ_ADAPTER *data)
+{
+    for (u32 queue = 0; queue < data->RxQueueCount && queue < 1; queue++)
+        _ZelVanqFreeReceiveResourcesPerQueue(handle, queue);
+}
+
 } // namespace
 
 // ---- Doorbells ----
@@ -132,6 +186,8 @@ STATUS_CODE _ZelVanqAllocateTransmitResources(ADAPTER_HANDLE handle, u32 amount,
         if (status == ZEL_SUCCESS)
             status = slots;
     }
+    if (status == ZEL_SUCCESS)
+        RestartUnit(handle, VANQ_TX_ENABLE, &data->RestartTransmitUnit);
     return status;
 }
 
@@ -151,9 +207,25 @@ STATUS_CODE _ZelVanqFreeTransmitResources(ADAPTER_HANDLE handle)
     VANQ_ADAPTER *data = PrivateOf(adapter);
     if (!data)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    for (u32 queue = 0; data->QpContexts && queue < data->TxQueueCount && queue < 1; queue++)
-        _ZelVanqFreeTransmitResourcesPerQueue(handle, &data->QpContexts[queue]);
-    return _ZelFreeTransmitBuffers(adapter);
+    if (HasTransmitResources(adapter, data)) {
+        const STATUS_CODE stopped = StopUnit(handle, data, VANQ_TX_ENABLE, &data->RestartTransmitUnit);
+        if (stopped != ZEL_SUCCESS)
+            return stopped;
+    }
+    FreeTransmit(handle, adapter, data);
+    return ZEL_SUCCESS;
+}
+
+// The adapter goes away: its buffers go whatever the unit answers.
+void _ZelVanqDropTransmitResources(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = ValidAdapter(handle);
+    VANQ_ADAPTER *data = PrivateOf(adapter);
+    if (!data)
+        return;
+    if (_ZelVanqFreeTransmitResources(handle) != ZEL_SUCCESS)
+        FreeTransmit(handle, adapter, data);
+    data->RestartTransmitUnit = 0;
 }
 
 STATUS_CODE _ZelVanqFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 queue)
@@ -185,9 +257,24 @@ STATUS_CODE _ZelVanqFreeReceiveResources(ADAPTER_HANDLE handle)
     VANQ_ADAPTER *data = PrivateOfHandle(handle);
     if (!data)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    for (u32 queue = 0; queue < data->RxQueueCount && queue < 1; queue++)
-        _ZelVanqFreeReceiveResourcesPerQueue(handle, queue);
+    if (HasReceiveResources(data)) {
+        const STATUS_CODE stopped = StopUnit(handle, data, VANQ_RX_ENABLE, &data->RestartReceiveUnit);
+        if (stopped != ZEL_SUCCESS)
+            return stopped;
+    }
+    FreeReceive(handle, data);
     return ZEL_SUCCESS;
+}
+
+// The adapter goes away: its buffers go whatever the unit answers.
+void _ZelVanqDropReceiveResources(ADAPTER_HANDLE handle)
+{
+    VANQ_ADAPTER *data = PrivateOfHandle(handle);
+    if (!data)
+        return;
+    if (_ZelVanqFreeReceiveResources(handle) != ZEL_SUCCESS)
+        FreeReceive(handle, data);
+    data->RestartReceiveUnit = 0;
 }
 
 STATUS_CODE _ZelVanqAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 amount, u32 queue)
@@ -227,6 +314,7 @@ STATUS_CODE _ZelVanqAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 
     // would write the next frames into.
     if (qp->ReceiveRing)
         WriteReceiveWqes(qp);
+    RestartUnit(handle, VANQ_RX_ENABLE, &data->RestartReceiveUnit);
     return ZEL_SUCCESS;
 }
 
