@@ -26,8 +26,9 @@ s32 ResetOnce(dulme_hw *hw)
         DULME_DEBUG("%s: semaphore failed with %d\n", status);
         return DULME_ERR_SWFW_SYNC;
     }
-    // A reset bit that could not be written leaves nothing to poll for.
-    const s32 written = DULME_WRITE_REG_STATUS(hw, kDulmeWq70MacCtrl, DULME_READ_REG(hw, kDulmeWq70MacCtrl) | kCtrlSoftwareReset);
+    // A reset bit that could not be set (control unread or unwritten) leaves
+    // nothing to poll for.
+    const s32 written = DULME_SET_REG_BITS(hw, kDulmeWq70MacCtrl, kCtrlSoftwareReset);
     DULME_WRITE_FLUSH(hw);
     hw->mac.ops.release_swfw_sync(hw, mask);
     if (written != DULME_OK)

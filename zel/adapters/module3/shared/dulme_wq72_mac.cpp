@@ -67,8 +67,9 @@ s32 DulmeWq72MacResetOnce(dulme_hw *hw)
         DULME_DEBUG("%s: semaphore failed with %d\n", (int)status);
         return DULME_ERR_SWFW_SYNC;
     }
-    // A reset bit that could not be written leaves nothing to poll for.
-    const s32 written = DULME_WRITE_REG_STATUS(hw, kDulmeWq72MacCtrl, DULME_READ_REG(hw, kDulmeWq72MacCtrl) | bit);
+    // A reset bit that could not be set (control unread or unwritten) leaves
+    // nothing to poll for.
+    const s32 written = DULME_SET_REG_BITS(hw, kDulmeWq72MacCtrl, bit);
     DULME_WRITE_FLUSH(hw);
     dulme_release_swfw_semaphore(hw, hw->phy.phy_semaphore_mask);
     if (written != DULME_OK)

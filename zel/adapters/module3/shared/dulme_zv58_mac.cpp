@@ -44,8 +44,9 @@ u32 Autoc(dulme_hw *hw)
 
 bool SoftwareReset(dulme_hw *hw)
 {
-    // A reset bit that could not be written leaves nothing to poll for.
-    if (DULME_WRITE_REG_STATUS(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | kSoftwareReset) != DULME_OK)
+    // A reset bit that could not be set (control unread or unwritten) leaves
+    // nothing to poll for.
+    if (DULME_SET_REG_BITS(hw, kCtrl, kSoftwareReset) != DULME_OK)
         return false;
     DULME_WRITE_FLUSH(hw);
     // Only a read that was made can show the bit clear.
