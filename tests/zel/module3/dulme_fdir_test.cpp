@@ -272,5 +272,23 @@ TEST_F(DulmeFdirTest, UnreadCommandRegisterIsNoCompletedCommand)
     Model(kZv59).injected_faults().Clear();
 }
 
+// The table mode, size and drop queue live in the control register: tables
+// re-initialised or a drop queue set over a control that could not be read
+// would start them again from nothing, so the control is left as it is and the
+// re-initialisation answers the read's failure.
+TEST_F(DulmeFdirTest, UnreadControlLeavesTheTablesAlone)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(dulme_init_fdir_perfect_ZV59(&hw(), 3, false), DULME_OK);
+    const u32 control = R(DULME_FDIRCTRL);
+    Model(kZv59).injected_faults().FailRegisters(0, DULME_FDIRCTRL, DULME_FDIRCTRL + 3, Access::Read,
+                                                 zkt::sim::Faults::kEvery);
+    EXPECT_EQ(dulme_reinit_fdir_tables_ZV59(&hw()), (s32)ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(R(DULME_FDIRCTRL), control) << "re-initialisation";
+    dulme_set_fdir_drop_queue_ZV59(&hw(), 5);
+    EXPECT_EQ(R(DULME_FDIRCTRL), control) << "drop queue";
+    Model(kZv59).injected_faults().Clear();
+}
+
 } // namespace dulme_fdir
 } // namespace zkt::test

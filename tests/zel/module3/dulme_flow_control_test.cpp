@@ -145,6 +145,22 @@ TEST_F(DulmeFlowControlTest, AdvertisementPerMediumAndMode)
         EXPECT_EQ(regs_->Peek(kPcs1gLctl), c.lctl) << c.name;
     }
     EXPECT_EQ(hw().fc.requested_mode, 9u);
+    // A PCS register that could not be read is not written from nothing; the
+    // set-up's answer stays as given.
+    g_media = dulme_media_fiber;
+    for (u32 unread : {kPcs1gAnAdv, kPcs1gLctl}) {
+        SCOPED_TRACE(unread);
+        regs_->Poke(kPcs1gAnAdv, 0xA5);
+        regs_->Poke(kPcs1gLctl, 0x40000);
+        const u32 held = regs_->Peek(unread);
+        hw().fc.requested_mode = dulme_fc_full;
+        hw().fc.strict_ieee = true;
+        Model(0).injected_faults().FailRegisters(0, unread, unread + 3, zkt::sim::Faults::Access::Read,
+                                                 zkt::sim::Faults::kEvery);
+        EXPECT_EQ(dulme_setup_fc(&hw()), DULME_OK);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(regs_->Peek(unread), held);
+    }
 }
 
 TEST_F(DulmeFlowControlTest, EnableProgramsPauseRegistersAndWaterMarks)

@@ -369,5 +369,72 @@ TEST_F(DulmeRxFilterTest, AVlanSwitchDoesNotWriteOverAControlItCouldNotRead)
     }
 }
 
+// The address, pool, VLAN, spoofing and filter words are changed bit by bit
+// over their values as read: a word that could not be read is not written
+// from nothing (the other entries' bits would be lost), nor is a VLAN slot that
+// could not be read taken as free. Where the routine has a status, the read's
+// failure is the answer.
+TEST_F(DulmeRxFilterTest, AWordItCouldNotReadIsNotWrittenOver)
+{
+    constexpr s32 kUnread = (s32)ZEL_OS_IO_FAILURE;
+    const u32 kRah3 = Ral(3) + 4, kSlot63 = kVlvf + 4 * 63, kPools63 = kVlvfb + 8 * 63;
+    struct Case {
+        const char *what;
+        u32 unread;           // the register whose reads fail
+        u32 held;             // its value before and after
+        s32 (*call)(dulme_hw *);
+        s32 answer;
+        u32 watched;          // another register the call must leave alone
+    } cases[] = {
+        {"pool bit", kMpsarLo + 8 * 3, 0x11, [](dulme_hw *hw) { return dulme_set_vmdq(hw, 3, 5); }, DULME_OK, 0},
+        {"entry write", kRah3, 0x00050000,
+         [](dulme_hw *hw) {
+             u8 addr[6] = {2, 0, 0, 0, 0, 9};
+             return dulme_set_rar(hw, 3, addr, 0, 1);
+         },
+         DULME_OK, 0},
+        {"entry clear", kRah3, 0x80050302, [](dulme_hw *hw) { return dulme_clear_rar(hw, 3); }, DULME_OK, 0},
+        {"VLAN filter word", kVfta + 4 * 3, 0x5, [](dulme_hw *hw) { return dulme_set_vfta(hw, 100, 2, true, false); },
+         kUnread, kSlot63},
+        {"virtualisation control", kVtctl, 1, [](dulme_hw *hw) { return dulme_set_vfta(hw, 100, 2, true, false); },
+         kUnread, kVfta + 4 * 3},
+        {"VLAN pool word", kPools63, 0x8, [](dulme_hw *hw) { return dulme_set_vfta(hw, 100, 2, true, false); }, kUnread,
+         kVfta + 4 * 3},
+        {"VLAN slot", kSlot63, 200 | 0x80000000u,
+         [](dulme_hw *hw) { return dulme_set_vfta(hw, 100, 2, true, false); }, DULME_OK, kPools63},
+        {"anti-spoofing", kSpoof, 0x00FF00F0,
+         [](dulme_hw *hw) {
+             dulme_set_mac_anti_spoofing(hw, true, 3);
+             return (s32)DULME_OK;
+         },
+         DULME_OK, 0},
+        {"overflow promiscuous mode", kFctrl, 0x400,
+         [](dulme_hw *hw) {
+             hw->mac.num_rar_entries = 4;
+             hw->mac.rar_used_count = 1;
+             std::vector<u8> list;
+             for (u8 i = 1; i <= 4; i++)
+                 list.insert(list.end(), {0x02, 0, 0, 0, 0, i, i});
+             return dulme_update_uc_addr_list(hw, list.data(), 4, NextAddress);
+         },
+         DULME_OK, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Regs().Poke(kVtctl, 1);
+        ASSERT_EQ(dulme_clear_vfta(&hw()), DULME_OK);
+        Regs().Poke(kSlot63, 100 | 0x80000000u);
+        Regs().Poke(c.unread, c.held);
+        const u32 watched = c.watched ? Reg(c.watched) : 0;
+        Model(0).injected_faults().FailRegisters(0, c.unread, c.unread + 3, zkt::sim::Faults::Access::Read,
+                                                 zkt::sim::Faults::kEvery);
+        EXPECT_EQ(c.call(&hw()), c.answer);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(Reg(c.unread), c.held) << std::hex;
+        if (c.watched)
+            EXPECT_EQ(Reg(c.watched), watched) << std::hex;
+    }
+}
+
 } // namespace dulme_rx_filter
 } // namespace zkt::test

@@ -218,6 +218,13 @@ TEST_F(DulmeSemaphoreTest, HostInterfaceLengthsAndStatusValid)
     EXPECT_EQ(dulme_hic_unlocked(&hw(), ten.data(), 10, 10), DULME_ERR_BAD_ARGUMENT);
     EXPECT_EQ(regs_->Peek(kFwsts), 0u);
     EXPECT_TRUE(fw_->log().empty());
+    // A firmware status that could not be read is not written from nothing.
+    regs_->Poke(kFwsts, 0x00030200u);
+    Model(0).injected_faults().FailRegisters(0, kFwsts, kFwsts + 3, zkt::sim::Faults::Access::Read,
+                                             zkt::sim::Faults::kEvery);
+    EXPECT_EQ(dulme_hic_unlocked(&hw(), ten.data(), 10, 10), DULME_ERR_BAD_ARGUMENT);
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(regs_->Peek(kFwsts), 0x00030200u);
 
     struct Case {
         const char *name;

@@ -437,6 +437,25 @@ TEST_F(DulmeWq70Test, BlinkForcesTheLinkOnlyWithoutOne)
         EXPECT_EQ(dulme_blink_led_stop(&hw(), 4), DULME_ERR_RANGE) << c.name;
         Release();
     }
+
+    // A control that could not be read is not written over (the other LEDs'
+    // modes, the MAC's settings); blinking still answers success.
+    for (u32 unread : {kMacc, kLedCtl}) {
+        SCOPED_TRACE(unread);
+        OpenAt(kWq70);
+        regs_->Poke(kLinks, 0);
+        regs_->Poke(kMacc, 0x100);
+        regs_->Poke(kLedCtl, 0x00000504);
+        const u32 held = regs_->Peek(unread);
+        Model(kWq70).injected_faults().FailRegisters(0, unread, unread + 3, zkt::sim::Faults::Access::Read,
+                                                     zkt::sim::Faults::kEvery);
+        EXPECT_EQ(dulme_blink_led_start(&hw(), 1), DULME_OK);
+        EXPECT_EQ(regs_->Peek(unread), held) << "start";
+        EXPECT_EQ(dulme_blink_led_stop(&hw(), 1), DULME_OK);
+        EXPECT_EQ(regs_->Peek(unread), held) << "stop";
+        Model(kWq70).injected_faults().Clear();
+        Release();
+    }
 }
 
 TEST_F(DulmeWq70Test, ThermalGatesMediaAndRows)

@@ -111,6 +111,18 @@ TEST_F(DulmeHostTest, Wq72DmaCoalescing)
     EXPECT_EQ(dulme_dmac_update_tcs(&hw()), (s32)ZEL_OS_IO_FAILURE);
     Model(kWq72Mac).injected_faults().Clear();
     EXPECT_EQ(regs.Peek(0x2400), 0x8F000000u);
+
+    // A class whose threshold or packet-buffer size could not be read keeps
+    // its threshold rather than one built from nothing.
+    for (const u32 unread : {0x3300u, 0x3C04u}) {
+        const u32 threshold = unread == 0x3300u ? 0x3300u : 0x3304u;
+        regs.Poke(threshold, 0x12300000u);
+        Model(kWq72Mac).injected_faults().FailRegisters(0, unread, unread + 3, zkt::sim::Faults::Access::Read,
+                                                        zkt::sim::Faults::kEvery);
+        EXPECT_EQ(dulme_dmac_update_tcs(&hw()), DULME_OK) << std::hex << unread;
+        Model(kWq72Mac).injected_faults().Clear();
+        EXPECT_EQ(regs.Peek(threshold), 0x12300000u) << std::hex << unread;
+    }
 }
 
 TEST_F(DulmeHostTest, Wq72Clause22Mdio)
@@ -204,6 +216,16 @@ TEST_F(DulmeHostTest, Wq72EmbeddedMdioClockAndManagementSelection)
         EXPECT_EQ(Model(c.device).registers().Peek(0x4240), c.after) << std::hex << c.id;
         Release();
     }
+    // A MAC configuration that could not be read is left as it is.
+    sim_->Function(Address(kWq72EmXDevice))->config().Set(0x02, 2, 0x2A63);
+    ASSERT_EQ(Open(kWq72EmXDevice), ZEL_SUCCESS);
+    Model(kWq72EmXDevice).registers().Poke(0x4240, 0x10003);
+    Model(kWq72EmXDevice).injected_faults().FailRegisters(0, 0x4240, 0x4243, zkt::sim::Faults::Access::Read,
+                                                          zkt::sim::Faults::kEvery);
+    dulme_set_mdio_speed(&hw());
+    Model(kWq72EmXDevice).injected_faults().Clear();
+    EXPECT_EQ(Model(kWq72EmXDevice).registers().Peek(0x4240), 0x10003u);
+    Release();
 
     // WQ72EM_a with MDIO active takes the PHY address from bits 7:3.
     std::string error;

@@ -192,6 +192,34 @@ TEST_F(DulmeWq72NvmTest, AnUnreadableWordOrAHeldSemaphoreFailsTheShadowRamCalls)
     EXPECT_NE(nvm_->eeprom().Word(0x10), 0x5555);
 }
 
+// The firmware leaves the words read in the reply registers: one that could
+// not be read is no word (it would be summed and written back as 0), so the
+// reads answer its failure and the checksum is neither validated nor
+// rewritten.
+TEST_F(DulmeWq72NvmTest, AReplyRegisterThatCouldNotBeReadIsNoWord)
+{
+    OpenWq72();
+    nvm_->eeprom().SetWord(5, 0x1234);
+    nvm_->eeprom().SetWord(6, 0x5678);
+    constexpr u32 kReply = 0x1580C;
+    Model(kWq72Nvm).injected_faults().FailRegisters(0, kReply, kReply + 3, zkt::sim::Faults::Access::Read,
+                                                    zkt::sim::Faults::kEvery);
+    const u32 commits = nvm_->commits();
+    u16 word = 0xBEEF, words[2] = {0xBEEF, 0xBEEF};
+    EXPECT_EQ(dulme_read_eeprom(&hw(), 5, &word), (s32)ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(word, 0xBEEF);
+    EXPECT_EQ(dulme_read_eeprom_buffer(&hw(), 5, 2, words), (s32)ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(words[0], 0xBEEF);
+    u16 computed = 0;
+    EXPECT_NE(dulme_validate_eeprom_checksum(&hw(), &computed), DULME_OK);
+    EXPECT_NE(dulme_update_eeprom_checksum(&hw()), DULME_OK);
+    EXPECT_EQ(nvm_->commits(), commits);
+    Model(kWq72Nvm).injected_faults().Clear();
+    EXPECT_EQ(firmware_->sync_value() & 0x401u, 0u) << "the semaphore is given back";
+    ASSERT_EQ(dulme_read_eeprom_buffer(&hw(), 5, 2, words), DULME_OK);
+    EXPECT_EQ(words[1], 0x5678);
+}
+
 TEST_F(DulmeWq72NvmTest, ChecksumOfAnImage)
 {
     OpenWq72();

@@ -284,6 +284,13 @@ TEST_F(DulmeZv58Test, PoolsAndVlans)
         Zv58().injected_faults().Clear();
         EXPECT_EQ(Reg(unread), 0x00000001u) << std::hex << unread;
     }
+    // Likewise an entry's high word: its address and valid bit would be lost.
+    const u32 rah = 0x5404 + 8 * 3;
+    Zv58().registers().Poke(rah, 0x80000302u);
+    Zv58().injected_faults().FailRegisters(0, rah, rah + 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+    EXPECT_EQ(dulme_set_vmdq(&hw(), 3, 0x1B), DULME_OK);
+    Zv58().injected_faults().Clear();
+    EXPECT_EQ(Reg(rah), 0x80000302u);
 }
 
 TEST_F(DulmeZv58Test, ModuleEepromThroughTheNlPhy)

@@ -77,7 +77,12 @@ s32 dulme_init_fdir_perfect_ZV59(dulme_hw *hw, u32 control, bool cloud)
 void dulme_set_fdir_drop_queue_ZV59(dulme_hw *hw, u8 queue)
 {
     DULME_TRACE();
-    u32 control = DULME_READ_REG(hw, DULME_FDIRCTRL) & ~0x7F08u;
+    // The table's mode and size come from the control as read: one that
+    // could not be read is left as it is, tables and all.
+    u32 control = 0;
+    if (DULME_READ_REG_STATUS(hw, DULME_FDIRCTRL, &control) != DULME_OK)
+        return;
+    control &= ~0x7F08u;
     control |= (u32)(queue & 0x7F) << 8;
     if (Wq72Family(hw))
         control |= 0x8000;
@@ -103,7 +108,13 @@ s32 dulme_fdir_check_cmd_complete(dulme_hw *hw, u32 *command)
 s32 dulme_reinit_fdir_tables_ZV59(dulme_hw *hw)
 {
     DULME_TRACE();
-    const u32 control = DULME_READ_REG(hw, DULME_FDIRCTRL) & ~DULME_FDIRCTRL_INIT_DONE;
+    // The tables are started again with the control as read: one that could
+    // not be read leaves them untouched.
+    u32 control = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, DULME_FDIRCTRL, &control);
+    if (read != DULME_OK)
+        return read;
+    control &= ~DULME_FDIRCTRL_INIT_DONE;
     u32 command = 0;
     const s32 status = dulme_fdir_check_cmd_complete(hw, &command);
     if (status != DULME_OK) {

@@ -72,8 +72,11 @@ s32 dulme_setup_fc_generic(dulme_hw *hw)
         if (status != DULME_OK)
             return status;
     }
+    // A PCS advertisement that could not be read is not written back built
+    // from nothing (its other abilities would be withdrawn).
+    bool pcs_read = true;
     if (media == dulme_media_backplane || IsFibre(media))
-        pcs = DULME_READ_REG(hw, kPcs1gAnAdv);
+        pcs_read = DULME_READ_REG_STATUS(hw, kPcs1gAnAdv, &pcs) == DULME_OK;
     else if (media == dulme_media_copper)
         (void)dulme_read_phy_reg(hw, kCopperAdvertisement, kAnDevice, &copper);
     u32 copper_bits = copper;
@@ -84,11 +87,11 @@ s32 dulme_setup_fc_generic(dulme_hw *hw)
         return DULME_ERR_BAD_CONFIG;
     }
     if (hw->mac.type < kMacWq70) {
-        DULME_WRITE_REG(hw, kPcs1gAnAdv, pcs);
-        u32 lctl = DULME_READ_REG(hw, kPcs1gLctl);
-        if (hw->fc.strict_ieee)
-            lctl &= ~0x40000u;
-        DULME_WRITE_REG(hw, kPcs1gLctl, lctl);
+        if (pcs_read)
+            DULME_WRITE_REG(hw, kPcs1gAnAdv, pcs);
+        u32 lctl = 0;
+        if (DULME_READ_REG_STATUS(hw, kPcs1gLctl, &lctl) == DULME_OK)
+            DULME_WRITE_REG(hw, kPcs1gLctl, hw->fc.strict_ieee ? lctl & ~0x40000u : lctl);
         DULME_DEBUG("%s: Set up FC; PCS1GLCTL = 0x%08X\n", lctl);
     }
     if (media == dulme_media_backplane) {

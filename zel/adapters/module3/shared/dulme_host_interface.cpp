@@ -93,7 +93,9 @@ s32 dulme_hic_unlocked(dulme_hw *hw, u32 *buffer, u32 length, u32 timeout_ms)
     DULME_TRACE();
     if (!LengthOk(length, __func__))
         return DULME_ERR_HOST_COMMAND;
-    DULME_WRITE_REG(hw, kFwsts, DULME_READ_REG(hw, kFwsts) | kFwstsResetIndication);
+    // A firmware status that could not be read is not written back from
+    // nothing (the firmware's other status bits would be cleared).
+    (void)DULME_MODIFY_REG(hw, kFwsts, 0, kFwstsResetIndication);
     if (!(DULME_READ_REG(hw, kHicr) & kHicrEnabled)) {
         DULME_DEBUG("%s: DULME_HOST_EN bit disabled.\n");
         return DULME_ERR_HOST_COMMAND;

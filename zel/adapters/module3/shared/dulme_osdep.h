@@ -59,6 +59,14 @@ inline s32 DULME_MODIFY_REG(dulme_hw *hw, u32 offset, u32 clear, u32 set)
         DULME_WRITE_REG(hw, offset, (value & ~clear) | set);
     return read;
 }
+// Sets bits of a register as read and answers the first failure: a register
+// that could not be read is not written.
+inline s32 DULME_SET_REG_BITS(dulme_hw *hw, u32 offset, u32 set)
+{
+    u32 value = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, offset, &value);
+    return read != DULME_OK ? read : DULME_WRITE_REG_STATUS(hw, offset, value | set);
+}
 inline void DULME_WRITE_FLUSH(dulme_hw *hw)
 {
     (void)DULME_READ_REG(hw, DULME_STATUS);

@@ -67,10 +67,9 @@ s32 dulme_set_rar_generic(dulme_hw *hw, u32 index, u8 *addr, u32 pool, u32 enabl
         return DULME_ERR_BAD_ARGUMENT;
     (void)dulme_set_vmdq(hw, index, pool);
     DULME_WRITE_REG(hw, RalOf(index), AddressLow(addr));
-    u32 high = (DULME_READ_REG(hw, RahOf(index)) & kKeptHigh) | AddressHigh(addr);
-    if (enable)
-        high |= kAddressValid;
-    DULME_WRITE_REG(hw, RahOf(index), high);
+    // The entry's pool-select bits come from the high word as read: one that
+    // could not be read is left as it is.
+    (void)DULME_MODIFY_REG(hw, RahOf(index), ~kKeptHigh, AddressHigh(addr) | (enable ? kAddressValid : 0));
     return DULME_OK;
 }
 
@@ -80,7 +79,7 @@ s32 dulme_clear_rar_generic(dulme_hw *hw, u32 index)
     if (!InRange(hw, index, __func__))
         return DULME_ERR_BAD_ARGUMENT;
     DULME_WRITE_REG(hw, RalOf(index), 0);
-    DULME_WRITE_REG(hw, RahOf(index), DULME_READ_REG(hw, RahOf(index)) & kKeptHigh);
+    (void)DULME_MODIFY_REG(hw, RahOf(index), ~kKeptHigh, 0);
     (void)dulme_clear_vmdq(hw, index, kAllPools);
     return DULME_OK;
 }
@@ -146,13 +145,12 @@ s32 dulme_update_uc_addr_list_generic(dulme_hw *hw, u8 *list, u32 count, dulme_m
         dulme_add_uc_addr(hw, addr, pool);
     }
     if (!mac.user_set_promisc) {
-        u32 fctrl = DULME_READ_REG(hw, kFctrl);
         if (mac.overflow_promisc && !old_overflow) {
             DULME_DEBUG("%s:  Entering address overflow promisc mode\n");
-            DULME_WRITE_REG(hw, kFctrl, fctrl | kUnicastPromisc);
+            (void)DULME_MODIFY_REG(hw, kFctrl, 0, kUnicastPromisc);
         } else if (!mac.overflow_promisc && old_overflow) {
             DULME_DEBUG("%s:  Leaving address overflow promisc mode\n");
-            DULME_WRITE_REG(hw, kFctrl, fctrl & ~kUnicastPromisc);
+            (void)DULME_MODIFY_REG(hw, kFctrl, kUnicastPromisc, 0);
         }
     }
     DULME_DEBUG("%s: dulme_update_uc_addr_list_generic Complete\n");
@@ -270,7 +268,8 @@ s32 dulme_set_vmdq_generic(dulme_hw *hw, u32 index, u32 pool)
     if (!InRange(hw, index, __func__))
         return DULME_ERR_BAD_ARGUMENT;
     const u32 reg = pool < 32 ? kMpsarLo + 8 * index : kMpsarHi + 8 * index;
-    DULME_WRITE_REG(hw, reg, DULME_READ_REG(hw, reg) | 1u << (pool % 32));
+    // The other pools' bits come from the word as read.
+    (void)DULME_MODIFY_REG(hw, reg, 0, 1u << (pool % 32));
     return DULME_OK;
 }
 
@@ -331,7 +330,10 @@ s32 dulme_find_vlvf_slot(dulme_hw *hw, u32 vlan, bool bypass)
         return 0;
     s32 first_empty = 0;
     for (u32 slot = kVlvfEntries - 1; slot > 0; slot--) {
-        const u32 entry = DULME_READ_REG(hw, kVlvf + 4 * slot);
+        // A slot that could not be read is neither the VLAN's nor free.
+        u32 entry = 0;
+        if (DULME_READ_REG_STATUS(hw, kVlvf + 4 * slot, &entry) != DULME_OK)
+            continue;
         if (entry == (vlan | kVlvfEnable))
             return (s32)slot;
         if (!entry && !first_empty && !bypass)
@@ -349,17 +351,30 @@ s32 dulme_set_vlvf_generic(dulme_hw *hw, u32 vlan, u32 pool, bool on, u32 *vfta_
     DULME_TRACE();
     if (vlan > 4095 || pool > 63)
         return DULME_ERR_RANGE;
-    if (!(DULME_READ_REG(hw, kVtctl) & 0x1))
+    u32 vtctl = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, kVtctl, &vtctl);
+    if (read != DULME_OK)
+        return read;
+    if (!(vtctl & 0x1))
         return DULME_OK;
     const s32 slot = dulme_find_vlvf_slot(hw, vlan, bypass);
     if (slot < 0)
         return slot;
     const u32 word_reg = kVlvfb + 4 * (2 * (u32)slot + pool / 32);
     const u32 other_reg = kVlvfb + 4 * (2 * (u32)slot + 1 - pool / 32);
-    u32 bits = DULME_READ_REG(hw, word_reg) | 1u << (pool % 32);
+    // The other pools' bits come from the words as read: a word that could
+    // not be read is not written over, nor taken as no pool.
+    u32 bits = 0, other = 0;
+    const s32 word_read = DULME_READ_REG_STATUS(hw, word_reg, &bits);
+    if (word_read != DULME_OK)
+        return word_read;
+    bits |= 1u << (pool % 32);
     if (!on) {
         bits &= ~(1u << (pool % 32));
-        if (!bits && !DULME_READ_REG(hw, other_reg)) {
+        const s32 other_read = bits ? DULME_OK : DULME_READ_REG_STATUS(hw, other_reg, &other);
+        if (other_read != DULME_OK)
+            return other_read;
+        if (!bits && !other) {
             if (*vfta_delta)
                 DULME_WRITE_REG(hw, kVfta + 4 * (vlan / 32), vfta);
             DULME_WRITE_REG(hw, kVlvf + 4 * (u32)slot, 0);
@@ -380,7 +395,11 @@ s32 dulme_set_vfta_generic(dulme_hw *hw, u32 vlan, u32 pool, bool on, bool bypas
     if (vlan > 4095 || pool > 63)
         return DULME_ERR_RANGE;
     const u32 reg = kVfta + 4 * (vlan / 32), bit = 1u << (vlan % 32);
-    const u32 old = DULME_READ_REG(hw, reg);
+    // The word's other VLANs come from it as read.
+    u32 old = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, reg, &old);
+    if (read != DULME_OK)
+        return read;
     u32 delta = (on != ((old & bit) != 0)) ? bit : 0;
     const u32 word = old ^ delta;
     const s32 status = dulme_set_vlvf(hw, vlan, pool, on, &delta, word, bypass);
@@ -407,8 +426,7 @@ void SetSpoofBit(dulme_hw *hw, bool enable, int pool, u32 shift)
     if (hw->mac.type == zel::dulme::kMacZv58 || pool < 0)
         return;
     const u32 reg = kSpoof + 4 * ((u32)pool / 8), bit = 1u << ((u32)pool % 8 + shift);
-    const u32 value = DULME_READ_REG(hw, reg);
-    DULME_WRITE_REG(hw, reg, enable ? value | bit : value & ~bit);
+    (void)DULME_MODIFY_REG(hw, reg, enable ? 0 : bit, enable ? bit : 0);
 }
 
 } // namespace

@@ -26,8 +26,9 @@ s32 ResetOnce(dulme_hw *hw)
         DULME_DEBUG("%s: semaphore failed with %d\n", status);
         return DULME_ERR_SWFW_SYNC;
     }
-    // A reset bit that could not be written leaves nothing to poll for.
-    const s32 written = DULME_WRITE_REG_STATUS(hw, kDulmeWq70MacCtrl, DULME_READ_REG(hw, kDulmeWq70MacCtrl) | kCtrlSoftwareReset);
+    // A reset bit that could not be set (control unread or unwritten) leaves
+    // nothing to poll for.
+    const s32 written = DULME_SET_REG_BITS(hw, kDulmeWq70MacCtrl, kCtrlSoftwareReset);
     DULME_WRITE_FLUSH(hw);
     hw->mac.ops.release_swfw_sync(hw, mask);
     if (written != DULME_OK)
@@ -125,11 +126,11 @@ s32 dulme_blink_led_start_WQ70(dulme_hw *hw, u32 index)
     u32 speed = 0;
     bool up = false;
     (void)dulme_check_link(hw, &speed, &up, false);
+    // The MAC and LED controls change over their values as read: one that
+    // could not be read is left as it is (the other LEDs keep their modes).
     if (!up)
-        DULME_WRITE_REG(hw, kDulmeWq70MacMacc, DULME_READ_REG(hw, kDulmeWq70MacMacc) | kForceLink10G);
-    u32 led = DULME_READ_REG(hw, kDulmeWq70MacLedCtl);
-    led = (led & ~(kLedModeMask << (8 * index))) | (kLedBlink << (8 * index));
-    DULME_WRITE_REG(hw, kDulmeWq70MacLedCtl, led);
+        (void)DULME_MODIFY_REG(hw, kDulmeWq70MacMacc, 0, kForceLink10G);
+    (void)DULME_MODIFY_REG(hw, kDulmeWq70MacLedCtl, kLedModeMask << (8 * index), kLedBlink << (8 * index));
     DULME_WRITE_FLUSH(hw);
     return DULME_OK;
 }
@@ -139,10 +140,9 @@ s32 dulme_blink_led_stop_WQ70(dulme_hw *hw, u32 index)
     DULME_TRACE();
     if (index > 3)
         return DULME_ERR_RANGE;
-    u32 led = DULME_READ_REG(hw, kDulmeWq70MacLedCtl);
-    led = (led & ~((kLedModeMask | kLedBlink) << (8 * index))) | (kLedLinkActivity << (8 * index));
-    DULME_WRITE_REG(hw, kDulmeWq70MacLedCtl, led);
-    DULME_WRITE_REG(hw, kDulmeWq70MacMacc, DULME_READ_REG(hw, kDulmeWq70MacMacc) & ~kForceLink10G);
+    (void)DULME_MODIFY_REG(hw, kDulmeWq70MacLedCtl, (kLedModeMask | kLedBlink) << (8 * index),
+                           kLedLinkActivity << (8 * index));
+    (void)DULME_MODIFY_REG(hw, kDulmeWq70MacMacc, kForceLink10G, 0);
     DULME_WRITE_FLUSH(hw);
     return DULME_OK;
 }

@@ -67,8 +67,9 @@ s32 DulmeWq72MacResetOnce(dulme_hw *hw)
         DULME_DEBUG("%s: semaphore failed with %d\n", (int)status);
         return DULME_ERR_SWFW_SYNC;
     }
-    // A reset bit that could not be written leaves nothing to poll for.
-    const s32 written = DULME_WRITE_REG_STATUS(hw, kDulmeWq72MacCtrl, DULME_READ_REG(hw, kDulmeWq72MacCtrl) | bit);
+    // A reset bit that could not be set (control unread or unwritten) leaves
+    // nothing to poll for.
+    const s32 written = DULME_SET_REG_BITS(hw, kDulmeWq72MacCtrl, bit);
     DULME_WRITE_FLUSH(hw);
     dulme_release_swfw_semaphore(hw, hw->phy.phy_semaphore_mask);
     if (written != DULME_OK)
@@ -216,8 +217,7 @@ void dulme_set_mdio_speed(dulme_hw *hw)
     }
     if (!clear && !set)
         return;
-    const u32 value = DULME_READ_REG(hw, kMacConfig);
-    DULME_WRITE_REG(hw, kMacConfig, set ? value | kMdioClockSelect : value & ~kMdioClockSelect);
+    (void)DULME_MODIFY_REG(hw, kMacConfig, set ? 0 : kMdioClockSelect, set ? kMdioClockSelect : 0);
 }
 
 s32 dulme_read_mng_if_sel_wq72em(dulme_hw *hw)
@@ -318,9 +318,16 @@ s32 dulme_dmac_config_tcs_WQ72(dulme_hw *hw)
     }
     const u32 max_frame_kb = DULME_READ_REG(hw, kMaxFrameSize) >> 26;
     for (u32 tc = 0; tc < 8; tc++) {
-        u32 threshold = DULME_READ_REG(hw, kDmacThreshold + 4 * tc) & ~0x1FFu;
+        // A class whose threshold or buffer size could not be read keeps its
+        // threshold: it is not built from nothing.
+        u32 threshold = 0, buffer = 0;
+        if (DULME_READ_REG_STATUS(hw, kDmacThreshold + 4 * tc, &threshold) != DULME_OK)
+            continue;
+        threshold &= ~0x1FFu;
         if (tc < hw->mac.dmac_config.num_tcs) {
-            const u32 buffer_kb = (DULME_READ_REG(hw, kDulmeWq72MacRxPbSize + 4 * tc) >> 10) & 0x3FF;
+            if (DULME_READ_REG_STATUS(hw, kDulmeWq72MacRxPbSize + 4 * tc, &buffer) != DULME_OK)
+                continue;
+            const u32 buffer_kb = (buffer >> 10) & 0x3FF;
             u32 value = buffer_kb > headroom ? buffer_kb - headroom : 0;
             if (value < max_frame_kb)
                 value = max_frame_kb;

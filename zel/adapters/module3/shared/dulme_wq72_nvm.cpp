@@ -88,8 +88,12 @@ s32 dulme_read_ee_hostif_WQ72(dulme_hw *hw, u16 offset, u16 *data)
     if (status != DULME_OK)
         return status;
     status = dulme_hic_unlocked(hw, command, sizeof(command), kTimeoutMs);
+    // A reply that could not be read is no word: its failure is the answer.
+    u32 value = 0;
     if (status == DULME_OK)
-        *data = (u16)DULME_READ_REG(hw, kHostData);
+        status = DULME_READ_REG_STATUS(hw, kHostData, &value);
+    if (status == DULME_OK)
+        *data = (u16)value;
     dulme_release_swfw_semaphore(hw, kReadMask);
     return status;
 }
@@ -114,11 +118,18 @@ s32 dulme_read_ee_hostif_buffer_WQ72(dulme_hw *hw, u16 offset, u16 words, u16 *d
         }
         // Two words a register, the low half first.
         for (u32 i = 0; i < count; i += 2) {
-            const u32 value = DULME_READ_REG(hw, kHostData + 2 * i);
+            u32 value = 0;
+            status = DULME_READ_REG_STATUS(hw, kHostData + 2 * i, &value);
+            if (status != DULME_OK) {
+                DULME_DEBUG("%s: Reply word %d not read\n", (int)i);
+                break;
+            }
             data[done + i] = (u16)value;
             if (i + 1 < count)
                 data[done + i + 1] = (u16)(value >> 16);
         }
+        if (status != DULME_OK)
+            break;
         done += count;
     }
     dulme_release_swfw_semaphore(hw, kReadMask);

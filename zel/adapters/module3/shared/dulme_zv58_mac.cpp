@@ -44,8 +44,9 @@ u32 Autoc(dulme_hw *hw)
 
 bool SoftwareReset(dulme_hw *hw)
 {
-    // A reset bit that could not be written leaves nothing to poll for.
-    if (DULME_WRITE_REG_STATUS(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | kSoftwareReset) != DULME_OK)
+    // A reset bit that could not be set (control unread or unwritten) leaves
+    // nothing to poll for.
+    if (DULME_SET_REG_BITS(hw, kCtrl, kSoftwareReset) != DULME_OK)
         return false;
     DULME_WRITE_FLUSH(hw);
     // Only a read that was made can show the bit clear.
@@ -472,8 +473,9 @@ s32 dulme_set_vmdq_ZV58(dulme_hw *hw, u32 index, u32 pool)
         DULME_DEBUG("%s: RAR index %d is out of range.\n", (int)index);
         return DULME_ERR_BAD_ARGUMENT;
     }
-    const u32 rah = DULME_READ_REG(hw, RahOf(index));
-    DULME_WRITE_REG(hw, RahOf(index), (rah & ~0x3C0000u) | (pool & 0xF) << 18);
+    // The entry's address and valid bit come from the word as read: one that
+    // could not be read is left as it is.
+    (void)DULME_MODIFY_REG(hw, RahOf(index), 0x3C0000u, (pool & 0xF) << 18);
     return DULME_OK;
 }
 

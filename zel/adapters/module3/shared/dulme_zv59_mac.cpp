@@ -82,8 +82,9 @@ s32 ResetMacOnce(dulme_hw *hw)
         if (up)
             reset = kCtrlSoftwareReset;
     }
-    // A reset bit that could not be written leaves nothing to poll for.
-    const s32 written = DULME_WRITE_REG_STATUS(hw, kDulmeZv59MacCtrl, DULME_READ_REG(hw, kDulmeZv59MacCtrl) | reset);
+    // A reset bit that could not be set (control unread or unwritten) leaves
+    // nothing to poll for.
+    const s32 written = DULME_SET_REG_BITS(hw, kDulmeZv59MacCtrl, reset);
     if (written != DULME_OK)
         return written;
     DulmeZv59MacFlush(hw);
