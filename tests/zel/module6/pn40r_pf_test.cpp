@@ -212,6 +212,58 @@ TEST_F(Pn40rPfTest, SwitchManagerMessagesAreNeverSplit)
     EXPECT_EQ(hw.mbx.enqueue_failures, 0u);
 }
 
+// The switch manager's words carry no CRC: a word of its half that could not
+// be read is not taken as 0 and handed to the message's handler. The exchange
+// ends as a read error with nothing written, and the next one takes the
+// message whole.
+TEST_F(Pn40rPfTest, SwitchManagerWordsThatCannotBeReadAreTakenNextTime)
+{
+    hw_switch_host &hw = Mapped();
+    zkt::sim::Pn40rSwitch &fabric = Model(kPf).fabric();
+    zkt::sim::Faults &faults = Model(kPf).injected_faults();
+    const u16 pvid = hw.pvid;
+    fabric.SendPvidUpdate(0x7003, 100);
+    ASSERT_EQ(Turn(hw, 1), PN40R_SUCCESS) << "the peer presents the message with the answer to this header";
+    const u32 second = 0x18400 + hw.mbx.head + 1; // the message's second word
+    faults.FailRegisters(0, 4ull * second, 4ull * second + 3, zkt::sim::Faults::Access::Read);
+    const u16 head = hw.mbx.head;
+    const u64 received = hw.mbx.rx_messages;
+    const u32 own = fabric.ReadPf(0x18600);
+    EXPECT_EQ(hw.mbx.op_table.process(&hw, &hw.mbx), PN40R_MBX_ERR_BUSY);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, 4ull * second), 0u) << "not reached";
+    EXPECT_EQ(hw.pvid, pvid) << "nothing delivered";
+    EXPECT_EQ(hw.mbx.rx_messages, received);
+    EXPECT_EQ(hw.mbx.head, head) << "nothing taken";
+    EXPECT_EQ(fabric.ReadPf(0x18600), own) << "nothing written";
+    faults.Clear();
+    Turn(hw);
+    EXPECT_EQ(hw.pvid, 100);
+    EXPECT_EQ(hw.mbx.parse_errors, 0u);
+    EXPECT_EQ(hw.mbx.state, (u32)PN40R_MBX_OPEN);
+}
+
+// In the alternate mode the PF acknowledges on the missing peer's behalf,
+// keeping the tail the peer's header word holds. A header word that could not
+// be read is left as it is: an acknowledgement with a tail of 0 would be
+// refused by the next exchange and the connection wound back.
+TEST_F(Pn40rPfTest, AlternateModeLeavesAPeerHeaderItCouldNotRead)
+{
+    const std::string alt = "000a:00:00.0";
+    hw_switch_host &hw = Mapped(alt);
+    zkt::sim::Pn40rSwitch &fabric = Model(alt).fabric();
+    zkt::sim::Faults &faults = Model(alt).injected_faults();
+    const u32 peer = fabric.ReadPf(0x18400);
+    ASSERT_NE(peer & 0xFFF, 0u);
+    // The exchange reads the header word first, then again for the acknowledgement.
+    faults.FailRegisters(0, 4ull * 0x18400, 4ull * 0x18400 + 3, zkt::sim::Faults::Access::Read, 1, 1);
+    EXPECT_EQ(hw.mbx.op_table.process(&hw, &hw.mbx), PN40R_SUCCESS);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, 4ull * 0x18400), 0u) << "not reached";
+    EXPECT_EQ(fabric.ReadPf(0x18400), peer);
+    faults.Clear();
+    EXPECT_EQ(hw.mbx.op_table.process(&hw, &hw.mbx), PN40R_SUCCESS) << "the next exchange takes the header";
+    EXPECT_EQ(hw.mbx.state, (u32)PN40R_MBX_OPEN);
+}
+
 TEST_F(Pn40rPfTest, AlternateModeNeedsNoPeer)
 {
     const std::string alt = "000a:00:00.0";

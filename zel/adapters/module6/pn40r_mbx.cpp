@@ -337,8 +337,13 @@ void pn40r_mbx_write(hw_switch_host *hw, switch_mailbox *mbx)
     if (hw->alt_mode && IsSwitchManager(mbx)) {
         const u32 peer = mbx->window_base ^ mbx->window_len;
         const u32 version = SmVersion(mbx->pending_hdr);
-        const u32 taken = version == 0 ? 1 : SmTail(pn40r_read_reg(hw, peer));
-        pn40r_write_reg(hw, peer, version << 12 | (u32)SmTail(mbx->pending_hdr) << 16 | taken);
+        // The acknowledgement keeps the peer's tail as it stands: a peer
+        // header that could not be read is left as it is, since a tail of 0
+        // written into it would be refused by the next exchange and the
+        // connection wound back.
+        u32 peer_hdr = 1;
+        if (version == 0 || pn40r_try_read_reg(hw, peer, &peer_hdr))
+            pn40r_write_reg(hw, peer, version << 12 | (u32)SmTail(mbx->pending_hdr) << 16 | SmTail(peer_hdr));
         if (mbx->pending_ctrl & 0x2)
             pn40r_write_reg(hw, mbx->ctrl_reg, 0x100);
     }
