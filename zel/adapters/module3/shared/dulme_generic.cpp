@@ -651,22 +651,37 @@ void dulme_dcb_get_rtrup2tc_generic(dulme_hw *hw, u8 *map)
         map[i] = (u8)((value >> (3 * i)) & 0x7);
 }
 
+// The callers power the PHY down, stop the link on D3 or drive the lasers
+// only without manageability firmware: firmware that registers which could
+// not be read do not rule out counts as there, and its link is left alone.
 bool dulme_mng_present(dulme_hw *hw)
 {
     if (hw->mac.type < kMacZv59)
         return false;
-    return (DULME_READ_REG(hw, hw->rvals[DULME_RV_FWSM]) & 0x4) != 0;
+    u32 fwsm = 0;
+    return DULME_READ_REG_STATUS(hw, hw->rvals[DULME_RV_FWSM], &fwsm) != DULME_OK || (fwsm & 0x4) != 0;
 }
 
 bool dulme_mng_enabled(dulme_hw *hw)
 {
-    if ((DULME_READ_REG(hw, hw->rvals[DULME_RV_FWSM]) & 0xE) != 0x4)
-        return false;
-    if (!(DULME_READ_REG(hw, kManc) & 0x20000))
-        return false;
-    if (hw->mac.type >= kMacZv58 && hw->mac.type <= kMacWq70 &&
-        (DULME_READ_REG(hw, hw->rvals[DULME_RV_FACTPS]) & 0x20000000))
-        return false;
+    // Each test, in order, can rule the firmware out; one whose register
+    // could not be read cannot.
+    const bool factps_counts = hw->mac.type >= kMacZv58 && hw->mac.type <= kMacWq70;
+    const struct {
+        u32 reg, mask, enabled;
+        bool counts;
+    } tests[] = {
+        {hw->rvals[DULME_RV_FWSM], 0xE, 0x4, true},
+        {kManc, 0x20000, 0x20000, true},
+        {hw->rvals[DULME_RV_FACTPS], 0x20000000, 0, factps_counts},
+    };
+    for (const auto &test : tests) {
+        u32 value = 0;
+        if (!test.counts || DULME_READ_REG_STATUS(hw, test.reg, &value) != DULME_OK)
+            continue;
+        if ((value & test.mask) != test.enabled)
+            return false;
+    }
     return true;
 }
 
