@@ -2,6 +2,7 @@
 // the model's EEC-driven SPI EEPROM and its read register and EEWR: the
 // parameters, bit-banged reads and page bursts, the page-size detection, the
 // register paths, the checksum and the protected blocks.
+#include <functional>
 #include <vector>
 
 #include "dulme_test_support.h"
@@ -108,6 +109,64 @@ TEST_F(DulmeEepromTest, AGrantRequestOverAnUnreadEecWritesNothing)
     EXPECT_EQ(regs.Peek(kEec), before);
     word = 0;
     ASSERT_EQ(dulme_read_eeprom_bit_bang_generic(&hw(), 0x10, &word), DULME_OK) << "the semaphore was given back";
+    EXPECT_EQ(word, 0x1234);
+}
+
+// Every bit of a bit-banged access is clocked through EEC as read. A shift
+// or standby whose EEC read failed would write the register from 0 (the
+// request and grant dropped in the middle of the transaction) and make
+// bits of reads that were never made: the access ends with the read's
+// failure, the caller's word and the EEPROM's left as they were.
+TEST_F(DulmeEepromTest, ABitBangedAccessOverAnUnreadEecEndsWithTheFailure)
+{
+    using zkt::sim::Faults;
+    FillWithWord10();
+    u16 word = 0;
+    ASSERT_EQ(dulme_read_eeprom_bit_bang_generic(&hw(), 0x10, &word), DULME_OK) << "parameters read";
+    // The EEC reads an access makes: the first skip whose fault is not
+    // reached.
+    auto reads_of = [&](const std::function<void()> &access) {
+        for (u32 skip = 0;; skip++) {
+            Model(0).injected_faults().FailRegisters(0, kEec, kEec + 3, Faults::Access::Read, 1, skip);
+            access();
+            const u32 left = Model(0).injected_faults().RegisterFaultsLeft(0, kEec);
+            Model(0).injected_faults().Clear();
+            if (left)
+                return skip;
+        }
+    };
+    const auto read = [&] { return dulme_read_eeprom_bit_bang_generic(&hw(), 0x10, &word); };
+    const auto write = [&] { return dulme_write_eeprom_generic(&hw(), 0x10, 0x5678); };
+    const u32 read_reads = reads_of([&] { (void)read(); });
+    const u32 write_reads = reads_of([&] { (void)write(); });
+    FillWithWord10();
+    // Counted from the end: the release's read is the last; a read's word
+    // is 16 bit reads after the one its shift starts from, which follows
+    // the address and opcode shifts and a standby; the status the ready
+    // test shifts in comes before them. A write shifts its word out after
+    // the address and ends with a standby.
+    const struct {
+        const char *what;
+        bool writes;
+        u32 from_end;
+    } cases[] = {
+        {"read: the word's last bit", false, 2},   {"read: the word's shift", false, 18},
+        {"read: the address shift", false, 19},    {"read: the standby before the word", false, 21},
+        {"read: the ready status's bit", false, 22}, {"write: the word's shift", true, 3},
+        {"write: the write enable's shift", true, 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const u32 skip = (c.writes ? write_reads : read_reads) - c.from_end;
+        Model(0).injected_faults().FailRegisters(0, kEec, kEec + 3, Faults::Access::Read, 1, skip);
+        word = 0xAAAA;
+        EXPECT_EQ(c.writes ? write() : read(), (s32)ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, kEec), 0u);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(word, 0xAAAA);
+        EXPECT_EQ(nvm_->eeprom().Word(0x10), 0x1234);
+    }
+    ASSERT_EQ(read(), DULME_OK) << "the grant and semaphore were given back";
     EXPECT_EQ(word, 0x1234);
 }
 

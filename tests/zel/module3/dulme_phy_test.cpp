@@ -285,10 +285,13 @@ TEST_F(DulmePhyTest, TnLinkPowerAndFirmware)
         const char *name;
         bool on, veto, manageability;
         u16 after; // 30.0 from 0x0100 (powered) or 0x0900 (down)
+        bool firmware_unread = false;
     } powers[] = {
         {"down", false, false, false, 0x0900},
         {"down under the veto stays powered", false, true, false, 0x0100},
         {"down with manageability firmware stays powered", false, false, true, 0x0100},
+        // Firmware that could not be ruled out may be using the link.
+        {"down with the firmware state unread stays powered", false, false, false, 0x0100, true},
         {"up", true, true, true, 0x0100},
     };
     for (const Power &p : powers) {
@@ -296,7 +299,11 @@ TEST_F(DulmePhyTest, TnLinkPowerAndFirmware)
         regs_->Poke(kMmngc, p.veto ? 1 : 0);
         regs_->Poke(kFwsm, p.manageability ? 0x4 : 0);
         phy_->Poke(30, 0, p.on ? 0x0900 : 0x0100);
+        if (p.firmware_unread)
+            Model(kWq70).injected_faults().FailRegisters(0, kFwsm, kFwsm + 3, zkt::sim::Faults::Access::Read,
+                                                         zkt::sim::Faults::kEvery);
         EXPECT_EQ(dulme_set_phy_power(&hw(), p.on), DULME_OK) << p.name;
+        Model(kWq70).injected_faults().Clear();
         EXPECT_EQ(phy_->Peek(30, 0), p.after) << p.name;
         Release();
     }

@@ -298,6 +298,14 @@ TEST_F(DulmeGenericTest, AControlItCouldNotReadIsNotWrittenOver)
         {"LED on", 0x00200, [](dulme_hw *hw) { EXPECT_EQ(dulme_led_on_generic(hw, 1), DULME_OK); }},
         {"LED blink", 0x00200,
          [](dulme_hw *hw) { EXPECT_EQ(dulme_blink_led_start_generic(hw, 2), (s32)ZEL_OS_IO_FAILURE); }},
+        // The blink stop sets the restart in AN control as read through the
+        // protected pair; the direct pair answers an unread one as failed.
+        {"blink stop: AN control", 0x042A0,
+         [](dulme_hw *hw) {
+             hw->mac.ops.prot_autoc_read = prot_autoc_read_generic;
+             hw->mac.ops.prot_autoc_write = prot_autoc_write_generic;
+             EXPECT_EQ(dulme_blink_led_stop_generic(hw, 2), (s32)ZEL_OS_IO_FAILURE);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -309,6 +317,62 @@ TEST_F(DulmeGenericTest, AControlItCouldNotReadIsNotWrittenOver)
         EXPECT_EQ(regs().Peek(c.reg), 0x00300006u);
         hw().mac.flags = 0;
     }
+}
+
+// What a routine reports from a register that could not be read would be a
+// value of 0 taken for the hardware's: an address with zero bytes, port 0 for
+// a port-1 function, every priority in class 0. The caller's copy is kept.
+TEST_F(DulmeGenericTest, AValueItCouldNotReadIsNotReported)
+{
+    // The address is made of both receive-address words, the port number of
+    // the status and the function-active state.
+    static void (*const unread_address)(dulme_hw *) = [](dulme_hw *hw) {
+        u8 bytes[6] = {2, 4, 6, 8, 10, 12};
+        EXPECT_EQ(dulme_get_mac_addr_generic(hw, bytes), DULME_OK);
+        EXPECT_EQ(std::vector<u8>(bytes, bytes + 6), (std::vector<u8>{2, 4, 6, 8, 10, 12}));
+    };
+    static void (*const lan_id)(dulme_hw *) = [](dulme_hw *hw) {
+        hw->bus.func = 1;
+        hw->bus.lan_id = 1;
+        dulme_set_lan_id_multi_port_pcie(hw);
+        EXPECT_EQ(hw->bus.func, 1u);
+        EXPECT_EQ(hw->bus.lan_id, 1u);
+    };
+    struct Case {
+        const char *what;
+        u32 reg;
+        void (*call)(dulme_hw *);
+    } cases[] = {
+        {"address: low word", 0x05400, unread_address},
+        {"address: high word", 0x05404, unread_address},
+        {"LAN id: status", 0x00008, lan_id},
+        {"LAN id: function-active state", 0x10150, lan_id},
+        {"priority classes", 0x03020,
+         [](dulme_hw *hw) {
+             u8 map[8] = {7, 6, 5, 4, 3, 2, 1, 0};
+             dulme_dcb_get_rtrup2tc_generic(hw, map);
+             EXPECT_EQ(std::vector<u8>(map, map + 8), (std::vector<u8>{7, 6, 5, 4, 3, 2, 1, 0}));
+         }},
+    };
+    regs().Poke(0x05400, 0x44332211);
+    regs().Poke(0x05404, 0x80006655);
+    regs().Poke(0x03020, 0x00FAC688); // classes 0..7 for priorities 0..7
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read,
+                                                 zkt::sim::Faults::kEvery);
+        c.call(&hw());
+        Model(0).injected_faults().Clear();
+    }
+    // Read, each gives the hardware's value.
+    u8 address[6] = {};
+    EXPECT_EQ(dulme_get_mac_addr_generic(&hw(), address), DULME_OK);
+    EXPECT_EQ(std::vector<u8>(address, address + 6), (std::vector<u8>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66}));
+    u8 map[8] = {};
+    dulme_dcb_get_rtrup2tc_generic(&hw(), map);
+    EXPECT_EQ(std::vector<u8>(map, map + 8), (std::vector<u8>{0, 1, 2, 3, 4, 5, 6, 7}));
+    dulme_set_lan_id_multi_port_pcie(&hw());
+    EXPECT_EQ(hw().bus.func, 0u);
 }
 
 TEST_F(DulmeGenericTest, PacketBuffersAreSizedPerStrategy)

@@ -392,6 +392,41 @@ TEST_F(DulmeZv59Test, SharedQsfpBusOverAnUnreadPinWord)
     EXPECT_EQ(regs_->Peek(kEsdp) & (kOtherPins | 0x301), kOtherPins | 0x100) << "set-up";
 }
 
+// The D3 link stop and the laser controls are for ports without
+// manageability firmware: firmware registers that could not be read do not
+// rule it out, and its link is left alone.
+TEST_F(DulmeZv59Test, FirmwareThatCouldNotBeRuledOutKeepsItsLink)
+{
+    constexpr u32 kFwsm = 0x10148, kManc = 0x05820;
+    std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
+    image[0x01] = 0x2; // the link stops on D3
+    Model(0).nvm().eeprom().SetImage(image);
+    for (u32 reg : {kFwsm, kManc}) {
+        SCOPED_TRACE(reg);
+        OpenAs(0x2A10);
+        // Firmware in pass-through that the port's manageability control
+        // serves: each register unread in turn.
+        regs_->Poke(kFwsm, 0x4);
+        regs_->Poke(kManc, 0x20000);
+        regs_->Poke(kAutoc2, 0x20000);
+        Model(0).injected_faults().FailRegisters(0, reg, reg + 3, zkt::sim::Faults::Access::Read,
+                                                 zkt::sim::Faults::kEvery);
+        if (reg == kFwsm) {
+            dulme_stop_mac_link_on_d3_ZV59(&hw());
+            EXPECT_EQ(regs_->Peek(kAutoc2), 0x20000u) << "the link stop";
+        }
+        hw().mac.ops.disable_tx_laser = nullptr;
+        dulme_init_mac_link_ops_ZV59(&hw());
+        EXPECT_EQ(hw().mac.ops.disable_tx_laser, nullptr) << "the laser controls";
+        Model(0).injected_faults().Clear();
+        // Read, the registers show no firmware: the lasers are the host's.
+        regs_->Poke(kFwsm, 0);
+        dulme_init_mac_link_ops_ZV59(&hw());
+        EXPECT_NE(hw().mac.ops.disable_tx_laser, nullptr);
+        Release();
+    }
+}
+
 // The laser and rate-select pins share the SDP register with the other pins:
 // each change is made over the word read, and over a word that could not be
 // read nothing is written (it would switch the laser or the rate with it).

@@ -40,9 +40,16 @@ void dulme_lower_eeprom_clk(dulme_hw *hw, u32 *eec)
     ZelDelayMicroseconds(1);
 }
 
-void dulme_shift_out_eeprom_bits(dulme_hw *hw, u32 value, u32 count)
+// The shifts and the standby start from the EEC as read. One that could not
+// be read is not written (its request and grant bits would be dropped in
+// the middle of the transaction) and its failure is the answer; the access
+// then ends with it rather than taking bits that were never clocked.
+s32 dulme_shift_out_eeprom_bits(dulme_hw *hw, u32 value, u32 count)
 {
-    u32 eec = DULME_READ_REG(hw, Eec(hw));
+    u32 eec = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, Eec(hw), &eec);
+    if (read != DULME_OK)
+        return read;
     for (u32 mask = 1u << (count - 1); mask; mask >>= 1) {
         eec = (value & mask) ? eec | kDi : eec & ~kDi;
         WriteEec(hw, eec);
@@ -52,30 +59,48 @@ void dulme_shift_out_eeprom_bits(dulme_hw *hw, u32 value, u32 count)
     }
     eec &= ~kDi;
     WriteEec(hw, eec);
+    return DULME_OK;
 }
 
-u16 dulme_shift_in_eeprom_bits(dulme_hw *hw, u32 count)
+// A bit whose EEC read failed ends the shift: the clock goes low again from
+// the value last written, and no word is made of the bits.
+s32 dulme_shift_in_eeprom_bits(dulme_hw *hw, u32 count, u16 *data)
 {
-    u32 eec = DULME_READ_REG(hw, Eec(hw)) & ~(kDi | kDo);
-    u16 data = 0;
+    u32 eec = 0;
+    s32 read = DULME_READ_REG_STATUS(hw, Eec(hw), &eec);
+    if (read != DULME_OK)
+        return read;
+    eec &= ~(kDi | kDo);
+    u16 bits = 0;
     for (u32 i = 0; i < count; i++) {
-        data = (u16)(data << 1);
+        bits = (u16)(bits << 1);
         dulme_raise_eeprom_clk(hw, &eec);
-        eec = DULME_READ_REG(hw, Eec(hw)) & ~kDi;
-        if (eec & kDo)
-            data |= 1;
+        u32 now = 0;
+        read = DULME_READ_REG_STATUS(hw, Eec(hw), &now);
+        if (read == DULME_OK) {
+            eec = now & ~kDi;
+            if (eec & kDo)
+                bits |= 1;
+        }
         dulme_lower_eeprom_clk(hw, &eec);
+        if (read != DULME_OK)
+            return read;
     }
-    return data;
+    *data = bits;
+    return DULME_OK;
 }
 
-void dulme_standby_eeprom(dulme_hw *hw)
+s32 dulme_standby_eeprom(dulme_hw *hw)
 {
-    u32 eec = DULME_READ_REG(hw, Eec(hw));
+    u32 eec = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, Eec(hw), &eec);
+    if (read != DULME_OK)
+        return read;
     WriteEec(hw, eec | kCs);
     ZelDelayMicroseconds(1);
     WriteEec(hw, eec & ~kCs);
     ZelDelayMicroseconds(1);
+    return DULME_OK;
 }
 
 s32 dulme_acquire_eeprom(dulme_hw *hw)
@@ -116,11 +141,18 @@ s32 dulme_acquire_eeprom(dulme_hw *hw)
 s32 dulme_ready_eeprom(dulme_hw *hw)
 {
     for (u32 i = 0; i < 1000; i++) {
-        dulme_shift_out_eeprom_bits(hw, kOpReadStatus, 8);
-        if (!(dulme_shift_in_eeprom_bits(hw, 8) & 0x1))
+        u16 status = 0;
+        s32 access = dulme_shift_out_eeprom_bits(hw, kOpReadStatus, 8);
+        if (access == DULME_OK)
+            access = dulme_shift_in_eeprom_bits(hw, 8, &status);
+        if (access != DULME_OK)
+            return access;
+        if (!(status & 0x1))
             return DULME_OK;
         ZelDelayMicroseconds(5);
-        dulme_standby_eeprom(hw);
+        access = dulme_standby_eeprom(hw);
+        if (access != DULME_OK)
+            return access;
     }
     DULME_DEBUG("%s: SPI EEPROM Status error\n");
     return DULME_ERR_EEPROM_ACCESS;
@@ -208,10 +240,16 @@ s32 dulme_read_eeprom_buffer_bit_bang(dulme_hw *hw, u16 offset, u16 words, u16 *
     status = dulme_ready_eeprom(hw);
     for (u16 i = 0; status == DULME_OK && i < words; i++) {
         const u32 word = (u32)offset + i;
-        dulme_standby_eeprom(hw);
-        dulme_shift_out_eeprom_bits(hw, Opcode(hw, kOpRead, word), 8);
-        dulme_shift_out_eeprom_bits(hw, word * 2, hw->eeprom.address_bits);
-        data[i] = Swap(dulme_shift_in_eeprom_bits(hw, 16));
+        u16 bits = 0;
+        status = dulme_standby_eeprom(hw);
+        if (status == DULME_OK)
+            status = dulme_shift_out_eeprom_bits(hw, Opcode(hw, kOpRead, word), 8);
+        if (status == DULME_OK)
+            status = dulme_shift_out_eeprom_bits(hw, word * 2, hw->eeprom.address_bits);
+        if (status == DULME_OK)
+            status = dulme_shift_in_eeprom_bits(hw, 16, &bits);
+        if (status == DULME_OK)
+            data[i] = Swap(bits);
     }
     dulme_release_eeprom(hw);
     return status;
@@ -225,20 +263,27 @@ s32 dulme_write_eeprom_buffer_bit_bang(dulme_hw *hw, u16 offset, u16 words, u16 
     status = dulme_ready_eeprom(hw);
     const u16 page = hw->eeprom.word_page_size;
     for (u16 i = 0; status == DULME_OK && i < words;) {
-        dulme_standby_eeprom(hw);
-        dulme_shift_out_eeprom_bits(hw, kOpWriteEnable, 8);
-        dulme_standby_eeprom(hw);
         const u32 first = (u32)offset + i;
-        dulme_shift_out_eeprom_bits(hw, Opcode(hw, kOpWrite, first), 8);
-        dulme_shift_out_eeprom_bits(hw, first * 2, hw->eeprom.address_bits);
-        for (;;) {
+        status = dulme_standby_eeprom(hw);
+        if (status == DULME_OK)
+            status = dulme_shift_out_eeprom_bits(hw, kOpWriteEnable, 8);
+        if (status == DULME_OK)
+            status = dulme_standby_eeprom(hw);
+        if (status == DULME_OK)
+            status = dulme_shift_out_eeprom_bits(hw, Opcode(hw, kOpWrite, first), 8);
+        if (status == DULME_OK)
+            status = dulme_shift_out_eeprom_bits(hw, first * 2, hw->eeprom.address_bits);
+        while (status == DULME_OK) {
             const u32 word = (u32)offset + i;
-            dulme_shift_out_eeprom_bits(hw, Swap(data[i]), 16);
+            status = dulme_shift_out_eeprom_bits(hw, Swap(data[i]), 16);
             i++;
             if (page == 0 || (word & (page - 1u)) == page - 1u || i >= words)
                 break;
         }
-        dulme_standby_eeprom(hw);
+        // The burst is programmed when the chip select rises.
+        const s32 standby = dulme_standby_eeprom(hw);
+        if (status == DULME_OK)
+            status = standby;
         ZelDelayMilliseconds(10);
     }
     dulme_release_eeprom(hw);

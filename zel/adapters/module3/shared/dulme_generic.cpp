@@ -146,8 +146,9 @@ s32 dulme_init_ops_generic(dulme_hw *hw)
 s32 prot_autoc_read_generic(dulme_hw *hw, bool *locked, u32 *value)
 {
     *locked = false;
-    *value = DULME_READ_REG(hw, kDulmeGenericAutoc);
-    return DULME_OK;
+    // An AN control that could not be read is no value to set bits in and
+    // write back: the read's failure is the answer.
+    return DULME_READ_REG_STATUS(hw, kDulmeGenericAutoc, value);
 }
 
 s32 prot_autoc_write_generic(dulme_hw *hw, u32 value, bool)
@@ -372,23 +373,29 @@ void dulme_set_pci_config_data_generic(dulme_hw *hw, u16 link_status)
 
 void dulme_set_lan_id_multi_port_pcie(dulme_hw *hw)
 {
-    const u32 status = DULME_READ_REG(hw, DULME_STATUS);
-    hw->bus.func = (status >> 2) & 0x3;
-    hw->bus.lan_id = (u8)hw->bus.func;
-    if (DULME_READ_REG(hw, hw->rvals[DULME_RV_FACTPS]) & 0x40000000)
-        hw->bus.func ^= 0x1;
-    if (hw->device_id == kInstanceIdSfpId) {
-        u16 word = 0;
-        (void)dulme_read_eeprom(hw, 0x45, &word);
-        hw->bus.instance_id = (word >> 4) & 1;
+    // The port number picks the port's PHY, semaphore bits and NVM words:
+    // one from a register that could not be read would be port 0's, so the
+    // numbers stay as they were.
+    u32 status = 0, factps = 0;
+    if (DULME_READ_REG_PAIR(hw, DULME_STATUS, &status, hw->rvals[DULME_RV_FACTPS], &factps) == DULME_OK) {
+        hw->bus.func = (status >> 2) & 0x3;
+        hw->bus.lan_id = (u8)hw->bus.func;
+        if (factps & 0x40000000)
+            hw->bus.func ^= 0x1;
     }
+    u16 word = 0;
+    if (hw->device_id == kInstanceIdSfpId && dulme_read_eeprom(hw, 0x45, &word) == DULME_OK)
+        hw->bus.instance_id = (word >> 4) & 1;
 }
 
 s32 dulme_get_mac_addr_generic(dulme_hw *hw, u8 *addr)
 {
     DULME_TRACE();
-    const u32 low = DULME_READ_REG(hw, kRal0);
-    const u32 high = DULME_READ_REG(hw, kRah0);
+    // An address with words that could not be read is no address: the
+    // caller's buffer is left as it was.
+    u32 low = 0, high = 0;
+    if (DULME_READ_REG_PAIR(hw, kRal0, &low, kRah0, &high) != DULME_OK)
+        return DULME_OK;
     for (u32 i = 0; i < 4; i++)
         addr[i] = (u8)(low >> (8 * i));
     addr[4] = (u8)high;
@@ -636,27 +643,45 @@ u16 dulme_get_pcie_msix_count_generic(dulme_hw *hw)
 
 void dulme_dcb_get_rtrup2tc_generic(dulme_hw *hw, u8 *map)
 {
-    const u32 value = DULME_READ_REG(hw, kRtrup2tc);
+    // A map that could not be read would report every priority in class 0.
+    u32 value = 0;
+    if (DULME_READ_REG_STATUS(hw, kRtrup2tc, &value) != DULME_OK)
+        return;
     for (u32 i = 0; i < 8; i++)
         map[i] = (u8)((value >> (3 * i)) & 0x7);
 }
 
+// The callers power the PHY down, stop the link on D3 or drive the lasers
+// only without manageability firmware: firmware that registers which could
+// not be read do not rule out counts as there, and its link is left alone.
 bool dulme_mng_present(dulme_hw *hw)
 {
     if (hw->mac.type < kMacZv59)
         return false;
-    return (DULME_READ_REG(hw, hw->rvals[DULME_RV_FWSM]) & 0x4) != 0;
+    u32 fwsm = 0;
+    return DULME_READ_REG_STATUS(hw, hw->rvals[DULME_RV_FWSM], &fwsm) != DULME_OK || (fwsm & 0x4) != 0;
 }
 
 bool dulme_mng_enabled(dulme_hw *hw)
 {
-    if ((DULME_READ_REG(hw, hw->rvals[DULME_RV_FWSM]) & 0xE) != 0x4)
-        return false;
-    if (!(DULME_READ_REG(hw, kManc) & 0x20000))
-        return false;
-    if (hw->mac.type >= kMacZv58 && hw->mac.type <= kMacWq70 &&
-        (DULME_READ_REG(hw, hw->rvals[DULME_RV_FACTPS]) & 0x20000000))
-        return false;
+    // Each test, in order, can rule the firmware out; one whose register
+    // could not be read cannot.
+    const bool factps_counts = hw->mac.type >= kMacZv58 && hw->mac.type <= kMacWq70;
+    const struct {
+        u32 reg, mask, enabled;
+        bool counts;
+    } tests[] = {
+        {hw->rvals[DULME_RV_FWSM], 0xE, 0x4, true},
+        {kManc, 0x20000, 0x20000, true},
+        {hw->rvals[DULME_RV_FACTPS], 0x20000000, 0, factps_counts},
+    };
+    for (const auto &test : tests) {
+        u32 value = 0;
+        if (!test.counts || DULME_READ_REG_STATUS(hw, test.reg, &value) != DULME_OK)
+            continue;
+        if ((value & test.mask) != test.enabled)
+            return false;
+    }
     return true;
 }
 
