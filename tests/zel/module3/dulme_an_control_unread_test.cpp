@@ -1,7 +1,8 @@
 // The ZV58 and ZV59 link and MAC code over an AN control (or AN control 2)
 // that could not be read: no capability or layer decoded from it, no link
 // set-up, start or restart built on it, nothing saved from it at a reset and
-// nothing written over it.
+// nothing written over it; the same for the other registers and the PCI
+// Express configuration word their starts set bits in.
 #include <vector>
 
 #include "dulme_test_support.h"
@@ -187,6 +188,35 @@ TEST_F(DulmeAnControlUnreadTest, MacResetSavesAndWritesBackNothingUnread)
         b.call(&hw());
         faults_->Clear();
         EXPECT_EQ(regs_->Peek(b.reg), 0x00000120u);
+    }
+    Release();
+
+    // The PCI Express completion time-out range (configuration word 0xC8):
+    // a word that could not be read keeps its other bits.
+    struct Word {
+        const char *what;
+        u8 device;
+        void (*call)(dulme_hw *);
+    } words[] = {
+        {"ZV58 completion time-out", kZv58, dulme_set_pcie_completion_timeout},
+        {"ZV59 revision-0 start", kZv59, [](dulme_hw *hw) { (void)dulme_start_hw_rev_0_ZV59(hw); }},
+    };
+    for (const Word &w : words) {
+        SCOPED_TRACE(w.what);
+        zkt::sim::ConfigSpace &config = sim_->Function(Address(w.device))->config();
+        config.Set(0xC8, 2, 0x0420);
+        config.SetWritable(0xC8, 2, 0xFFFF);
+        OpenBackplane(w.device);
+        regs_->Poke(0x11000, 0x40000); // ZV58: capability version 2, no time-out set
+        faults_->FailRegisters(zkt::sim::Faults::kConfigSpace, 0xC8, 0xC9, zkt::sim::Faults::Access::Read, kEvery);
+        w.call(&hw());
+        faults_->Clear();
+        EXPECT_EQ(config.Get(0xC8, 2), 0x0420u);
+        // A word that was read gets the bits over it (the model answers only
+        // its range field, here 0).
+        w.call(&hw());
+        EXPECT_EQ(config.Get(0xC8, 2), 0x0005u);
+        Release();
     }
 }
 
