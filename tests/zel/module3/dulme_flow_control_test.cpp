@@ -1,7 +1,8 @@
 // Flow control of the shared 10-gigabit code on an open ZV59 port: the
 // resolution table, the resolution by medium with its fall-back to the
-// requested mode, the pause advertisement per medium and mode, and the MAC's
-// pause registers, water marks, pause time and refresh.
+// requested mode, the pause advertisement per medium and mode (copper on a
+// WQ70 port), and the MAC's pause registers, water marks, pause time and
+// refresh.
 #include "dulme_test_support.h"
 
 namespace zkt::test {
@@ -242,6 +243,43 @@ TEST_F(DulmeFlowControlTest, EnableProgramsPauseRegistersAndWaterMarks)
         EXPECT_EQ(dulme_fc_enable(&hw()), DULME_OK) << std::hex << u.reg;
         Model(0).injected_faults().Clear();
         EXPECT_EQ(regs_->Peek(u.watched), 0x1235u) << std::hex << u.reg;
+    }
+}
+
+// The copper pause bits are set in the PHY's advertisement as read (WQ70's
+// integrated copper PHY): one that could not be read is not written from
+// nothing, which would withdraw the speeds it advertises; the set-up's answer
+// stays as given.
+TEST_F(DulmeHostTest, CopperPauseAdvertisementIsWrittenOnlyOverOneRead)
+{
+    constexpr u8 kWq70 = 1;
+    constexpr u32 kMsrwd = 0x4260, kAdvertisement = 0x10, kAnDevice = 7;
+    Model(kWq70).phy().SetIdentity(zkt::sim::DulmePhy::Identity::Aq);
+    ASSERT_EQ(Open(kWq70), ZEL_SUCCESS);
+    ASSERT_EQ(dulme_get_media_type(&hw()), (u32)dulme_media_copper);
+    ASSERT_EQ(dulme_identify_phy(&hw()), DULME_OK);
+    zkt::sim::DulmePhy &phy = Model(kWq70).phy();
+    struct Case {
+        const char *name;
+        u32 mode;
+        bool unread;
+        u16 after;
+    } cases[] = {
+        {"full", dulme_fc_full, false, 0x0DE1},
+        {"transmit only", dulme_fc_tx_pause, false, 0x09E1},
+        {"none", dulme_fc_none, false, 0x01E1},
+        {"full, advertisement unread", dulme_fc_full, true, 0x05E1},
+    };
+    for (const Case &c : cases) {
+        phy.Poke(kAnDevice, kAdvertisement, 0x05E1);
+        hw().fc.requested_mode = c.mode;
+        hw().fc.strict_ieee = false;
+        if (c.unread)
+            Model(kWq70).injected_faults().FailRegisters(0, kMsrwd, kMsrwd + 3, zkt::sim::Faults::Access::Read,
+                                                         zkt::sim::Faults::kEvery);
+        EXPECT_EQ(dulme_setup_fc_generic(&hw()), DULME_OK) << c.name;
+        Model(kWq70).injected_faults().Clear();
+        EXPECT_EQ(phy.Peek(kAnDevice, kAdvertisement), c.after) << c.name;
     }
 }
 

@@ -3,6 +3,7 @@
 // and without the PHY semaphore, the generic reset with its veto, alarm and
 // over-temperature rules, copper capabilities and link set-up, the TN link
 // check, copper power and the firmware versions.
+#include "dulme_phy_read_fault.h"
 #include "dulme_test_support.h"
 
 namespace zkt::test {
@@ -257,6 +258,50 @@ TEST_F(DulmePhyTest, CopperCapabilitiesAndLinkSetUp)
     EXPECT_EQ(dulme_setup_phy_link_tnx(&hw()), DULME_OK);
     EXPECT_EQ(phy_->Peek(7, 0x17), 0x4000);
     EXPECT_EQ(phy_->Peek(7, 0x20), 0);
+}
+
+// The link set-up sets and clears its bits in the PHY registers as read: a
+// register that could not be read is left as it is (its other bits would be
+// lost) and the set-up goes on with the next. An unread manageability veto
+// counts as set: nothing is reset or restarted under a veto that may hold.
+TEST_F(DulmePhyTest, ARegisterItCouldNotReadIsNotWrittenOverOrReset)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        Identity identity;
+        u32 reg; // of device 7
+        u16 held;
+    } cases[] = {
+        {"10G control", kWq70, Identity::Aq, 0x20, 0x0A0A},
+        {"provisioning", kWq70, Identity::Aq, 0xC400, 0x0001},
+        {"advertisement", kWq70, Identity::Aq, 0x10, 0x0180},
+        {"autonegotiation control", kWq70, Identity::Aq, 0x0, 0x2040},
+        {"TN next page", kZv59, Identity::Tn, 0x17, 0x0101},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWith(c.device, c.identity);
+        regs_->Poke(kMmngc, 0);
+        phy_->Poke(7, c.reg, c.held);
+        {
+            FailedPhyRead unread(hw(), 7, c.reg);
+            EXPECT_EQ(dulme_setup_phy_link_speed(&hw(), 0xA8, false), DULME_OK);
+        }
+        EXPECT_EQ(phy_->Peek(7, c.reg), c.held);
+        Release();
+    }
+
+    OpenWith(kWq70, Identity::Aq);
+    const u32 resets = phy_->resets(), restarts = phy_->autoneg_restarts();
+    Model(kWq70).injected_faults().FailRegisters(0, kMmngc, kMmngc + 3, zkt::sim::Faults::Access::Read,
+                                                 zkt::sim::Faults::kEvery);
+    EXPECT_TRUE(dulme_check_reset_blocked(&hw()));
+    EXPECT_EQ(hw().phy.ops.reset(&hw()), DULME_OK);
+    EXPECT_EQ(dulme_setup_phy_link_speed(&hw(), 0xA8, false), DULME_OK);
+    Model(kWq70).injected_faults().Clear();
+    EXPECT_EQ(phy_->resets(), resets);
+    EXPECT_EQ(phy_->autoneg_restarts(), restarts);
 }
 
 TEST_F(DulmePhyTest, TnLinkPowerAndFirmware)

@@ -76,6 +76,29 @@ TEST_F(DulmeHostTest, Wq72AntiSpoofingAndPruningBits)
         EXPECT_EQ(regs.Peek(0x50B0), c.low) << c.pool;
         EXPECT_EQ(regs.Peek(0x50B4), c.high) << c.pool;
     }
+
+    // A filter word that could not be read is not written: the other VFs'
+    // and pools' bits would be cleared with it.
+    struct Unread {
+        u32 reg;
+        void (*call)(dulme_hw *);
+    } unread[] = {
+        {0x8204, [](dulme_hw *hw) { dulme_set_ethertype_anti_spoofing(hw, true, 13); }},
+        {0x50B0, [](dulme_hw *hw) { dulme_set_source_address_pruning(hw, true, 40); }},
+        {0x50B4, [](dulme_hw *hw) { dulme_set_source_address_pruning(hw, true, 2); }},
+    };
+    for (const Unread &u : unread) {
+        regs.Poke(0x8204, 0x00C000FF);
+        regs.Poke(0x50B0, 0x00000011);
+        regs.Poke(0x50B4, 0x00000110);
+        Model(kWq72Device).injected_faults().FailRegisters(0, u.reg, u.reg + 3, zkt::sim::Faults::Access::Read,
+                                                           zkt::sim::Faults::kEvery);
+        u.call(&hw());
+        Model(kWq72Device).injected_faults().Clear();
+        EXPECT_EQ(regs.Peek(0x8204), 0x00C000FFu) << std::hex << u.reg;
+        EXPECT_EQ(regs.Peek(0x50B0), 0x00000011u) << std::hex << u.reg;
+        EXPECT_EQ(regs.Peek(0x50B4), 0x00000110u) << std::hex << u.reg;
+    }
 }
 
 } // namespace

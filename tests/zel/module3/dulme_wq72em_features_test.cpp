@@ -2,7 +2,9 @@
 // of the MAC reset on the WQ72 family against the model: which parts touch
 // which PHY's EEE capability, the pause advertisement in the internal PHY
 // and its resolution from the backplane partner, LPLU dropping to the
-// lowest common speed or powering the PHY down, the external PHY's LEDs.
+// lowest common speed or powering the PHY down, the external PHY's LEDs, and
+// what their registers that could not be read leave unwritten.
+#include "dulme_phy_read_fault.h"
 #include "dulme_test_support.h"
 #include "zel/adapters/module3/shared/dulme_wq72em_api.h"
 
@@ -181,6 +183,68 @@ TEST_F(DulmeWq72FeatureTest, LowPowerLinkUpAndLeds)
     ASSERT_TRUE(Model(kWq72EmXDevice).Configure("fuse", "0x40", &error)) << error;
     ASSERT_EQ(Open(kWq72EmXDevice), ZEL_SUCCESS);
     EXPECT_EQ(hw().phy.ops.enter_lplu, nullptr);
+}
+
+// EEE, the LEDs and low-power link-up set bits in registers as read: a
+// register that could not be read is not written (its other bits would be
+// lost). EEER's read failure is the set-up's answer; the PHY LED and the
+// WQ72's PHY advertisement leave the answer to the rest of the routine. A fuse
+// register that could not be read tells no silicon revision: low-power
+// link-up does nothing and answers the failure.
+TEST_F(DulmeWq72FeatureTest, ARegisterItCouldNotReadIsNotWrittenOver)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        u16 id;
+        const char *phy;
+        bool in_phy; // the register is the PHY's (device 7 or 30) or the MAC's
+        u32 phy_device, reg;
+        u16 held;
+        s32 (*call)(dulme_hw *);
+        s32 answer;
+    } cases[] = {
+        {"WQ72 EEE advertisement", kWq72Features, 0x2A50, nullptr, true, 7, 0x3C, 0x0101,
+         [](dulme_hw *hw) { return dulme_setup_eee(hw, true); }, DULME_OK},
+        {"EEER", kWq72EmXDevice, 0x2A61, nullptr, false, 0, kEeer, 0x0101,
+         [](dulme_hw *hw) { return dulme_setup_eee(hw, true); }, (s32)ZEL_OS_IO_FAILURE},
+        {"PHY LED on", kWq72EmXDevice, 0x2A63, "ext_t", true, 30, 0xC431, 0x0031,
+         [](dulme_hw *hw) { return dulme_led_on(hw, 1); }, DULME_OK},
+        {"PHY LED off", kWq72EmXDevice, 0x2A63, "ext_t", true, 30, 0xC431, 0x0131,
+         [](dulme_hw *hw) { return dulme_led_off(hw, 1); }, DULME_OK},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenAs(c.device, c.id, c.phy);
+        zkt::sim::DulmePhy &phy = Model(c.device).phy();
+        if (c.in_phy) {
+            phy.Poke(c.phy_device, c.reg, c.held);
+            FailedPhyRead unread(hw(), c.phy_device, c.reg);
+            EXPECT_EQ(c.call(&hw()), c.answer);
+            EXPECT_EQ(phy.Peek(c.phy_device, c.reg), c.held);
+        } else {
+            SideBand().Set(0, kLinkControl1, 0x8000);
+            Regs().Poke(c.reg, c.held);
+            Model(c.device).injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read,
+                                                            zkt::sim::Faults::kEvery);
+            EXPECT_EQ(c.call(&hw()), c.answer);
+            Model(c.device).injected_faults().Clear();
+            EXPECT_EQ(Regs().Peek(c.reg), c.held);
+            EXPECT_EQ(SideBand().Get(0, kLinkControl1), 0x8000u) << "nothing done";
+        }
+        Release();
+    }
+
+    OpenAs(kWq72EmXDevice, 0x2A63, "ext_t");
+    ASSERT_NE(hw().phy.ops.enter_lplu, nullptr);
+    zkt::sim::DulmePhy &phy = Model(kWq72EmXDevice).phy();
+    phy.Poke(30, 0, 0);
+    phy.SetLink(false, false);
+    Model(kWq72EmXDevice).injected_faults().FailRegisters(0, 0x11158, 0x1115B, zkt::sim::Faults::Access::Read,
+                                                          zkt::sim::Faults::kEvery);
+    EXPECT_EQ(dulme_enter_lplu(&hw()), (s32)ZEL_OS_IO_FAILURE);
+    Model(kWq72EmXDevice).injected_faults().Clear();
+    EXPECT_FALSE(phy.powered_down());
 }
 
 TEST_F(DulmeWq72FeatureTest, FirmwarePhyOverTemperatureEndsTheReset)

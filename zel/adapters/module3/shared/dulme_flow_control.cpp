@@ -72,13 +72,13 @@ s32 dulme_setup_fc_generic(dulme_hw *hw)
         if (status != DULME_OK)
             return status;
     }
-    // A PCS advertisement that could not be read is not written back built
-    // from nothing (its other abilities would be withdrawn).
-    bool pcs_read = true;
+    // An advertisement (PCS or copper) that could not be read is not written
+    // back built from nothing (its other abilities would be withdrawn).
+    bool pcs_read = true, copper_read = true;
     if (media == dulme_media_backplane || IsFibre(media))
         pcs_read = DULME_READ_REG_STATUS(hw, kPcs1gAnAdv, &pcs) == DULME_OK;
     else if (media == dulme_media_copper)
-        (void)dulme_read_phy_reg(hw, kCopperAdvertisement, kAnDevice, &copper);
+        copper_read = dulme_read_phy_reg(hw, kCopperAdvertisement, kAnDevice, &copper) == DULME_OK;
     u32 copper_bits = copper;
     const u32 mode = hw->fc.requested_mode;
     if (!dulme_pause_bits(mode, kPcsSym, kPcsAsym, &pcs) || !dulme_pause_bits(mode, kAutocSym, kAutocAsym, &autoc) ||
@@ -100,7 +100,7 @@ s32 dulme_setup_fc_generic(dulme_hw *hw)
                                : DULME_OP_ABSENT;
         if (status != DULME_OK)
             return status;
-    } else if (media == dulme_media_copper && dulme_device_supports_autoneg_fc(hw)) {
+    } else if (media == dulme_media_copper && copper_read && dulme_device_supports_autoneg_fc(hw)) {
         (void)dulme_write_phy_reg(hw, kCopperAdvertisement, kAnDevice, (u16)copper_bits);
     }
     DULME_DEBUG("%s: Set up FC; PCS1GLCTL = 0x%08X\n", pcs);

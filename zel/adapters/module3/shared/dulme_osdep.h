@@ -79,6 +79,16 @@ inline void DULME_WRITE_PCIE_WORD(dulme_hw *hw, u32 offset, u16 value)
 {
     (void)_ZelWritePciExWord(hw->back, offset, value);
 }
+// Sets bits of a PCI Express configuration word as read: a word that could
+// not be read is not written (its other bits would be lost).
+inline void DULME_SET_PCIE_WORD_BITS(dulme_hw *hw, u32 offset, u16 set)
+{
+    if (!_ZelIsHandleValid(hw->back))
+        return;
+    u8 bytes[2] = {0, 0};
+    if (ZelReadPciExConfigspace(_ZelHandleToStructurePtr(hw->back)->Location, offset, 2, bytes) == ZEL_SUCCESS)
+        DULME_WRITE_PCIE_WORD(hw, offset, (u16)(bytes[0] | bytes[1] << 8 | set));
+}
 #define DULME_TRACE() ZelMaskedDebugPrint(DULME_DEBUG_TRACE, "Entering %s\n", __func__)
 #define DULME_DEBUG(format, ...) ZelMaskedDebugPrint(DULME_DEBUG_SHARED, format, __func__ __VA_OPT__(, ) __VA_ARGS__)
 

@@ -57,13 +57,20 @@ u32 Frame(dulme_hw *hw, u32 reg, u32 device)
     return (reg & 0xFFFF) | (device & 0x1F) << 16 | (hw->phy.addr & 0x1F) << 21;
 }
 
-// Sets or clears bits of a PHY register through the locked pair.
-void UpdateBits(dulme_hw *hw, u32 reg, u32 device, u16 bits, bool set)
+// Clears and sets bits of a PHY register as read through the locked pair: a
+// register that could not be read is not written (its other bits would be
+// lost).
+void ModifyPhyReg(dulme_hw *hw, u32 reg, u32 device, u16 clear, u16 set)
 {
     u16 value = 0;
-    (void)hw->phy.ops.read_reg(hw, reg, device, &value);
-    value = set ? (u16)(value | bits) : (u16)(value & ~bits);
-    (void)hw->phy.ops.write_reg(hw, reg, device, value);
+    if (hw->phy.ops.read_reg(hw, reg, device, &value) != DULME_OK)
+        return;
+    (void)hw->phy.ops.write_reg(hw, reg, device, (u16)((value & ~clear) | set));
+}
+
+void UpdateBits(dulme_hw *hw, u32 reg, u32 device, u16 bits, bool set)
+{
+    ModifyPhyReg(hw, reg, device, set ? 0 : bits, set ? bits : 0);
 }
 
 bool Wanted(dulme_hw *hw, u32 speed)
@@ -287,7 +294,14 @@ bool dulme_check_reset_blocked(dulme_hw *hw)
     DULME_TRACE();
     if (hw->mac.type == kMacZv58)
         return false;
-    if (DULME_READ_REG(hw, kMmngc) & 0x1) {
+    // Only a read that was made can show the veto clear: a manageability
+    // control that could not be read blocks the reset.
+    u32 mmngc = 0;
+    if (DULME_READ_REG_STATUS(hw, kMmngc, &mmngc) != DULME_OK) {
+        DULME_DEBUG("%s: MNG_VETO not read, reset blocked.\n");
+        return true;
+    }
+    if (mmngc & 0x1) {
         DULME_DEBUG("%s: MNG_VETO bit detected.\n\n");
         return true;
     }
@@ -365,23 +379,16 @@ s32 dulme_setup_phy_link_generic(dulme_hw *hw)
     DULME_TRACE();
     (void)SupportedSpeeds(hw);
     UpdateBits(hw, k10gControl, kDulmePhyAn, 0x1000, Wanted(hw, DULME_LINK_SPEED_10GB_FULL));
-    u16 provisioning = 0;
-    (void)hw->phy.ops.read_reg(hw, kProvisioning1, kDulmePhyAn, &provisioning);
+    u16 clear = 0x8000, set = Wanted(hw, DULME_LINK_SPEED_1GB_FULL) ? 0x8000 : 0;
     if (hw->mac.type == kMacWq72) {
-        provisioning = (u16)(provisioning & ~0x0C00);
+        clear |= 0x0C00;
         if (Wanted(hw, DULME_LINK_SPEED_5GB_FULL))
-            provisioning |= 0x0800;
+            set |= 0x0800;
         if (Wanted(hw, DULME_LINK_SPEED_2_5GB_FULL))
-            provisioning |= 0x0400;
+            set |= 0x0400;
     }
-    provisioning = (u16)((provisioning & ~0x8000) | (Wanted(hw, DULME_LINK_SPEED_1GB_FULL) ? 0x8000 : 0));
-    (void)hw->phy.ops.write_reg(hw, kProvisioning1, kDulmePhyAn, provisioning);
-    u16 advertisement = 0;
-    (void)hw->phy.ops.read_reg(hw, kAnAdvertisement, kDulmePhyAn, &advertisement);
-    advertisement = (u16)(advertisement & ~0x0180);
-    if (Wanted(hw, DULME_LINK_SPEED_100_FULL))
-        advertisement |= 0x0100;
-    (void)hw->phy.ops.write_reg(hw, kAnAdvertisement, kDulmePhyAn, advertisement);
+    ModifyPhyReg(hw, kProvisioning1, kDulmePhyAn, clear, set);
+    ModifyPhyReg(hw, kAnAdvertisement, kDulmePhyAn, 0x0180, Wanted(hw, DULME_LINK_SPEED_100_FULL) ? 0x0100 : 0);
     RestartAutoneg(hw);
     return DULME_OK;
 }

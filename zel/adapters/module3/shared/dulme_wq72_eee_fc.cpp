@@ -51,9 +51,11 @@ bool PausePart(dulme_hw *hw)
 s32 EeeCapability(dulme_hw *hw, bool enable)
 {
     if (hw->mac.type == zel::dulme::kMacWq72) {
+        // An advertisement that could not be read is not written (its other
+        // bits would be lost).
         u16 value = 0;
-        (void)dulme_read_phy_reg(hw, 0x003C, 7, &value);
-        (void)dulme_write_phy_reg(hw, 0x003C, 7, (u16)(enable ? value | 0xC : value & ~0xC));
+        if (dulme_read_phy_reg(hw, 0x003C, 7, &value) == DULME_OK)
+            (void)dulme_write_phy_reg(hw, 0x003C, 7, (u16)(enable ? value | 0xC : value & ~0xC));
         return DULME_OK;
     }
     if (!KrEeePart(hw, enable))
@@ -129,7 +131,12 @@ s32 dulme_disable_eee_wq72(dulme_hw *hw)
 s32 dulme_setup_eee_WQ72(dulme_hw *hw, bool enable)
 {
     DULME_TRACE();
-    u32 eeer = DULME_READ_REG(hw, kEeer);
+    // The low-power idle bits are set in EEER as read: one that could not be
+    // read changes nothing, and the read's failure is the answer.
+    u32 eeer = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, kEeer, &eeer);
+    if (read != DULME_OK)
+        return read;
     const s32 status = enable ? dulme_enable_eee_wq72(hw) : dulme_disable_eee_wq72(hw);
     if (status != DULME_OK)
         return status;

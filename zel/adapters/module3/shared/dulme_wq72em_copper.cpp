@@ -18,6 +18,17 @@ s32 PowerDown(dulme_hw *hw)
     return dulme_set_copper_phy_power(hw, false);
 }
 
+// Switches a PHY LED's manual-on bit in its control as read: a control that
+// could not be read is not written (its link and activity modes would be
+// lost).
+void SetPhyLed(dulme_hw *hw, u32 index, bool on)
+{
+    u16 value = 0;
+    if (hw->phy.ops.read_reg(hw, 0xC430 + index, 30, &value) != DULME_OK)
+        return;
+    (void)hw->phy.ops.write_reg(hw, 0xC430 + index, 30, on ? (u16)(value | 0x100) : (u16)(value & ~0x100));
+}
+
 } // namespace
 
 s32 dulme_get_lcd_t_wq72em(dulme_hw *hw, u32 *speed)
@@ -42,8 +53,17 @@ s32 dulme_get_lcd_t_wq72em(dulme_hw *hw, u32 *speed)
 s32 dulme_enter_lplu_t_wq72em(dulme_hw *hw)
 {
     DULME_TRACE();
-    if ((hw->mac.type == zel::dulme::kMacWq72EmX && (DULME_READ_REG(hw, kFuse) & 0xC0)) ||
-        dulme_check_reset_blocked(hw))
+    // Later silicon does no low-power link-up; a fuse register that could not
+    // be read tells no revision, and nothing is done over it.
+    if (hw->mac.type == zel::dulme::kMacWq72EmX) {
+        u32 fuse = 0;
+        const s32 read = DULME_READ_REG_STATUS(hw, kFuse, &fuse);
+        if (read != DULME_OK)
+            return read;
+        if (fuse & 0xC0)
+            return DULME_OK;
+    }
+    if (dulme_check_reset_blocked(hw))
         return DULME_OK;
     bool up = false;
     s32 status = dulme_ext_phy_t_wq72em_get_link(hw, &up);
@@ -86,9 +106,7 @@ s32 dulme_led_on_t_WQ72em(dulme_hw *hw, u32 index)
     DULME_TRACE();
     if (index > 2)
         return DULME_ERR_RANGE;
-    u16 value = 0;
-    (void)hw->phy.ops.read_reg(hw, 0xC430 + index, 30, &value);
-    (void)hw->phy.ops.write_reg(hw, 0xC430 + index, 30, (u16)(value | 0x100));
+    SetPhyLed(hw, index, true);
     return dulme_led_on_generic(hw, index);
 }
 
@@ -97,8 +115,6 @@ s32 dulme_led_off_t_WQ72em(dulme_hw *hw, u32 index)
     DULME_TRACE();
     if (index > 2)
         return DULME_ERR_RANGE;
-    u16 value = 0;
-    (void)hw->phy.ops.read_reg(hw, 0xC430 + index, 30, &value);
-    (void)hw->phy.ops.write_reg(hw, 0xC430 + index, 30, (u16)(value & ~0x100));
+    SetPhyLed(hw, index, false);
     return dulme_led_off_generic(hw, index);
 }

@@ -37,9 +37,31 @@ bool CopperPhy(const dulme_hw *hw)
     return hw->phy.type == dulme_phy_tn || hw->phy.type == dulme_phy_cu_unknown;
 }
 
-u32 Autoc(dulme_hw *hw)
+// The AN control the link decoding works from: the one saved at the first
+// reset, else the register as read (a failed read is the answer).
+s32 ReadAutoc(dulme_hw *hw, u32 *autoc)
 {
-    return hw->mac.orig_link_settings_stored ? hw->mac.orig_autoc : DULME_READ_REG(hw, kAutoc);
+    if (!hw->mac.orig_link_settings_stored)
+        return DULME_READ_REG_STATUS(hw, kAutoc, autoc);
+    *autoc = hw->mac.orig_autoc;
+    return DULME_OK;
+}
+
+// The physical layers AN control's link mode and PMA bits name.
+u64 LayersOfAutoc(u32 autoc)
+{
+    switch (autoc & kLmsMask) {
+    case 0x0000:
+    case 0x4000:
+        return (autoc & kKxPma) ? 0x200 : 0x400;
+    case 0x2000:
+        return (autoc & kPmaMask) == 0x100 ? 0x100 : (autoc & kPmaMask) == 0x80 ? 0x80 : 0;
+    case 0x8000:
+    case 0xC000:
+        return (autoc & kKxSupported ? 0x200 : 0) | (autoc & kKx4Supported ? 0x80 : 0);
+    default:
+        return 0;
+    }
 }
 
 bool SoftwareReset(dulme_hw *hw)
@@ -121,22 +143,11 @@ u64 dulme_get_supported_physical_layer_ZV58(dulme_hw *hw)
         (void)hw->phy.ops.read_reg(hw, 0x000B, 1, &ext);
         return (ext & 0x4 ? 0x1 : 0) | (ext & 0x20 ? 0x2 : 0) | (ext & 0x80 ? 0x4 : 0);
     }
-    const u32 autoc = DULME_READ_REG(hw, kAutoc);
-    switch (autoc & kLmsMask) {
-    case 0x0000:
-    case 0x4000:
-        layer = (autoc & kKxPma) ? 0x200 : 0x400;
-        break;
-    case 0x2000:
-        layer = (autoc & kPmaMask) == 0x100 ? 0x100 : (autoc & kPmaMask) == 0x80 ? 0x80 : 0;
-        break;
-    case 0x8000:
-    case 0xC000:
-        layer = (autoc & kKxSupported ? 0x200 : 0) | (autoc & kKx4Supported ? 0x80 : 0);
-        break;
-    default:
-        break;
-    }
+    // An AN control that could not be read names no layer (its 0 would read
+    // as 1G without autonegotiation); the device's role still decides below.
+    u32 autoc = 0;
+    if (DULME_READ_REG_STATUS(hw, kAutoc, &autoc) == DULME_OK)
+        layer = LayersOfAutoc(autoc);
     if (hw->phy.type == dulme_phy_nl) {
         (void)hw->phy.ops.identify_sfp(hw);
         layer = hw->phy.sfp_type == 0 ? 0x8 : hw->phy.sfp_type == 1 ? 0x40 : hw->phy.sfp_type == 2 ? 0x10 : 0;
@@ -154,7 +165,10 @@ u64 dulme_get_supported_physical_layer_ZV58(dulme_hw *hw)
 s32 dulme_get_link_capabilities_ZV58(dulme_hw *hw, u32 *speed, bool *autoneg)
 {
     DULME_TRACE();
-    const u32 autoc = Autoc(hw);
+    u32 autoc = 0;
+    const s32 read = ReadAutoc(hw, &autoc);
+    if (read != DULME_OK)
+        return read;
     switch (autoc & kLmsMask) {
     case 0x0000:
         *speed = DULME_LINK_SPEED_1GB_FULL;
@@ -211,7 +225,12 @@ s32 dulme_start_mac_link_ZV58(dulme_hw *hw, bool wait)
 s32 dulme_setup_mac_link_ZV58(dulme_hw *hw, u32 speed, bool wait)
 {
     DULME_TRACE();
-    const u32 autoc = DULME_READ_REG(hw, kAutoc);
+    // The speeds are set in the AN control as read: one that could not be read
+    // changes nothing and starts no link, and the read's failure is the answer.
+    u32 autoc = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, kAutoc, &autoc);
+    if (read != DULME_OK)
+        return read;
     u32 capabilities = 0;
     bool autoneg = false;
     (void)dulme_get_link_capabilities(hw, &capabilities, &autoneg);
@@ -368,7 +387,7 @@ void dulme_set_pcie_completion_timeout(dulme_hw *hw)
         return;
     if (!(control & 0xF000)) {
         if (control & 0x40000)
-            DULME_WRITE_PCIE_WORD(hw, 0xC8, (u16)(DULME_READ_PCIE_WORD(hw, 0xC8) | 0x5));
+            DULME_SET_PCIE_WORD_BITS(hw, 0xC8, 0x5);
         else
             control |= 0x1000;
     }

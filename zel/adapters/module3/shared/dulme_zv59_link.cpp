@@ -32,9 +32,14 @@ bool IsCopperPhy(u32 type)
     return type == dulme_phy_tn || type == dulme_phy_aq || type == dulme_phy_cu_unknown;
 }
 
-u32 CurrentAutoc(dulme_hw *hw)
+// The AN control the capabilities are decoded from: the one saved at the
+// first reset, else the register as read (a failed read is the answer).
+s32 ReadCurrentAutoc(dulme_hw *hw, u32 *autoc)
 {
-    return hw->mac.orig_link_settings_stored ? hw->mac.orig_autoc : DULME_READ_REG(hw, kDulmeZv59LinkAutoc);
+    if (!hw->mac.orig_link_settings_stored)
+        return DULME_READ_REG_STATUS(hw, kDulmeZv59LinkAutoc, autoc);
+    *autoc = hw->mac.orig_autoc;
+    return DULME_OK;
 }
 
 // Polls LINKS bit 31 (autonegotiation complete) up to 45 times, 100 ms apart.
@@ -120,7 +125,10 @@ s32 dulme_get_link_capabilities_ZV59(dulme_hw *hw, u32 *speed, bool *autoneg)
         *autoneg = true;
         return DULME_OK;
     }
-    const u32 autoc = CurrentAutoc(hw);
+    u32 autoc = 0;
+    const s32 read = ReadCurrentAutoc(hw, &autoc);
+    if (read != DULME_OK)
+        return read;
     switch (autoc & kDulmeZv59LinkLmsMask) {
     case kLms1gNoAn:
         *speed = DULME_LINK_SPEED_1GB_FULL;
@@ -162,7 +170,9 @@ s32 dulme_get_link_capabilities_ZV59(dulme_hw *hw, u32 *speed, bool *autoneg)
 u64 dulme_get_supported_physical_layer_ZV59(dulme_hw *hw)
 {
     DULME_TRACE();
-    const u32 autoc = DULME_READ_REG(hw, kDulmeZv59LinkAutoc), autoc2 = DULME_READ_REG(hw, kAutoc2);
+    const u32 autoc = DULME_READ_REG(hw, kDulmeZv59LinkAutoc);
+    u32 autoc2 = 0;
+    const bool autoc2_read = DULME_READ_REG_STATUS(hw, kAutoc2, &autoc2) == DULME_OK;
     if (hw->phy.ops.identify)
         (void)hw->phy.ops.identify(hw);
     if (IsCopperPhy(hw->phy.type)) {
@@ -206,6 +216,10 @@ u64 dulme_get_supported_physical_layer_ZV59(dulme_hw *hw)
         return layers;
     }
     case kLms10gSerial:
+        // An AN control 2 that could not be read names no layer (its 0 would
+        // read as KR).
+        if (!autoc2_read)
+            return 0;
         if ((autoc2 & k10gSerialMask) == 0)
             return DULME_PHYSICAL_LAYER_10GBASE_KR;
         return dulme_get_supported_phy_sfp_layer_generic(hw);
@@ -236,8 +250,15 @@ s32 prot_autoc_read_ZV59(dulme_hw *hw, bool *locked, u32 *value)
             return DULME_ERR_SWFW_SYNC;
         *locked = true;
     }
-    *value = DULME_READ_REG(hw, kDulmeZv59LinkAutoc);
-    return DULME_OK;
+    // The caller writes its change over the value: an AN control that could
+    // not be read gives none, and the semaphore goes back at once (no write
+    // follows to release it).
+    const s32 read = DULME_READ_REG_STATUS(hw, kDulmeZv59LinkAutoc, value);
+    if (read != DULME_OK && *locked) {
+        hw->mac.ops.release_swfw_sync(hw, kCsrMask);
+        *locked = false;
+    }
+    return read;
 }
 
 s32 prot_autoc_write_ZV59(dulme_hw *hw, u32 value, bool locked)
@@ -302,8 +323,13 @@ s32 dulme_start_mac_link_ZV59(dulme_hw *hw, bool wait)
     } else {
         (void)dulme_reset_pipeline_ZV59(hw);
     }
-    if (wait && IsBackplaneMode(DULME_READ_REG(hw, kDulmeZv59LinkAutoc)))
-        status = WaitForAutoneg(hw);
+    // Only an AN control that was read tells whether to wait for
+    // autonegotiation; one that could not be read is the answer.
+    u32 autoc = 0;
+    if (wait) {
+        const s32 read = DULME_READ_REG_STATUS(hw, kDulmeZv59LinkAutoc, &autoc);
+        status = read != DULME_OK ? read : IsBackplaneMode(autoc) ? WaitForAutoneg(hw) : status;
+    }
     ZelDelayMilliseconds(50);
     return status;
 }
@@ -359,7 +385,12 @@ s32 dulme_setup_mac_link_ZV59(dulme_hw *hw, u32 speed, bool wait)
 s32 dulme_setup_mac_link_smartspeed(dulme_hw *hw, u32 speed, bool wait)
 {
     DULME_TRACE();
-    const u32 autoc = DULME_READ_REG(hw, kDulmeZv59LinkAutoc);
+    // The AN control kept for the KR-less retry: one that could not be read
+    // would rule the retry out unseen, so the read's failure is the answer.
+    u32 autoc = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, kDulmeZv59LinkAutoc, &autoc);
+    if (read != DULME_OK)
+        return read;
     hw->phy.autoneg_advertised =
         speed & (DULME_LINK_SPEED_10GB_FULL | DULME_LINK_SPEED_1GB_FULL | DULME_LINK_SPEED_100_FULL);
     hw->phy.smart_speed_active = false;

@@ -212,7 +212,11 @@ s32 dulme_reset_hw_ZV59(dulme_hw *hw)
     }
     if (!hw->phy.reset_disable && hw->phy.ops.reset)
         (void)hw->phy.ops.reset(hw);
-    const u32 kept = DULME_READ_REG(hw, kDulmeZv59MacAutoc);
+    // AN controls that could not be read are neither saved as the originals
+    // (every later reset would write them back), nor compared with them, nor
+    // the base of a write.
+    u32 kept = 0;
+    const bool kept_read = DULME_READ_REG_STATUS(hw, kDulmeZv59MacAutoc, &kept) == DULME_OK;
     for (;;) {
         const s32 reset = ResetMacOnce(hw);
         if (reset != DULME_OK)
@@ -221,26 +225,29 @@ s32 dulme_reset_hw_ZV59(dulme_hw *hw)
             break;
         hw->mac.flags &= (u8)~DULME_FLAGS_DOUBLE_RESET_REQUIRED;
     }
-    const u32 autoc = DULME_READ_REG(hw, kDulmeZv59MacAutoc);
-    u32 autoc2 = DULME_READ_REG(hw, kDulmeZv59MacAutoc2);
-    if (autoc2 & kDulmeZv59MacLinkDisableMask) {
+    u32 autoc = 0, autoc2 = 0;
+    const bool autoc_read = DULME_READ_REG_STATUS(hw, kDulmeZv59MacAutoc, &autoc) == DULME_OK;
+    const bool autoc2_read = DULME_READ_REG_STATUS(hw, kDulmeZv59MacAutoc2, &autoc2) == DULME_OK;
+    if (autoc2_read && (autoc2 & kDulmeZv59MacLinkDisableMask)) {
         autoc2 &= ~kDulmeZv59MacLinkDisableMask;
         DULME_WRITE_REG(hw, kDulmeZv59MacAutoc2, autoc2);
         DulmeZv59MacFlush(hw);
     }
     if (!hw->mac.orig_link_settings_stored) {
-        hw->mac.orig_autoc = autoc;
-        hw->mac.orig_autoc2 = autoc2;
-        hw->mac.orig_link_settings_stored = true;
+        if (autoc_read && autoc2_read) {
+            hw->mac.orig_autoc = autoc;
+            hw->mac.orig_autoc2 = autoc2;
+            hw->mac.orig_link_settings_stored = true;
+        }
     } else {
-        if ((hw->phy.multispeed_fiber && dulme_mng_enabled(hw)) || hw->wol_enabled)
+        if (kept_read && ((hw->phy.multispeed_fiber && dulme_mng_enabled(hw)) || hw->wol_enabled))
             hw->mac.orig_autoc = (hw->mac.orig_autoc & ~0xE000u) | (kept & 0xE000u);
-        if (autoc != hw->mac.orig_autoc) {
+        if (autoc_read && autoc != hw->mac.orig_autoc) {
             const s32 written = hw->mac.ops.prot_autoc_write(hw, hw->mac.orig_autoc, false);
             if (written != DULME_OK)
                 return written;
         }
-        if ((autoc2 & 0xFFFF0000u) != (hw->mac.orig_autoc2 & 0xFFFF0000u))
+        if (autoc2_read && (autoc2 & 0xFFFF0000u) != (hw->mac.orig_autoc2 & 0xFFFF0000u))
             DULME_WRITE_REG(hw, kDulmeZv59MacAutoc2, (hw->mac.orig_autoc2 & 0xFFFF0000u) | (autoc2 & 0xFFFFu));
     }
     (void)dulme_get_mac_addr(hw, hw->mac.perm_addr);
@@ -279,7 +286,7 @@ s32 dulme_start_hw_rev_0_ZV59(dulme_hw *hw)
     (void)dulme_init_rx_addrs(hw);
     (void)dulme_clear_vfta(hw);
     (void)dulme_clear_hw_cntrs(hw);
-    DULME_WRITE_REG(hw, kCtrlExt, DULME_READ_REG(hw, kCtrlExt) | 0x10000);
+    (void)DULME_SET_REG_BITS(hw, kCtrlExt, 0x10000);
     DulmeZv59MacFlush(hw);
     DULME_WRITE_REG(hw, 0x02F08, 0);
     DulmeZv59MacFlush(hw);
@@ -288,7 +295,7 @@ s32 dulme_start_hw_rev_0_ZV59(dulme_hw *hw)
         DULME_WRITE_REG(hw, 0x04984, 0);
     }
     DulmeZv59MacFlush(hw);
-    DULME_WRITE_PCIE_WORD(hw, 0xC8, (u16)(DULME_READ_PCIE_WORD(hw, 0xC8) | 0x5));
+    DULME_SET_PCIE_WORD_BITS(hw, 0xC8, 0x5);
     hw->mac.adapter_stopped = 0;
     return DULME_OK;
 }
@@ -384,5 +391,5 @@ void dulme_stop_mac_link_on_d3_ZV59(dulme_hw *hw)
     u16 word = 0;
     (void)dulme_read_eeprom(hw, 1, &word);
     if (!dulme_mng_present(hw) && !hw->wol_enabled && (word & 0x2))
-        DULME_WRITE_REG(hw, kDulmeZv59MacAutoc2, DULME_READ_REG(hw, kDulmeZv59MacAutoc2) | 0x50000000);
+        (void)DULME_SET_REG_BITS(hw, kDulmeZv59MacAutoc2, 0x50000000);
 }
