@@ -368,7 +368,7 @@ void dulme_set_pcie_completion_timeout(dulme_hw *hw)
         return;
     if (!(control & 0xF000)) {
         if (control & 0x40000)
-            DULME_WRITE_PCIE_WORD(hw, 0xC8, (u16)(DULME_READ_PCIE_WORD(hw, 0xC8) | 0x5));
+            DULME_SET_PCIE_WORD_BITS(hw, 0xC8, 0x5);
         else
             control |= 0x1000;
     }

@@ -288,7 +288,7 @@ s32 dulme_start_hw_rev_0_ZV59(dulme_hw *hw)
         DULME_WRITE_REG(hw, 0x04984, 0);
     }
     DulmeZv59MacFlush(hw);
-    DULME_WRITE_PCIE_WORD(hw, 0xC8, (u16)(DULME_READ_PCIE_WORD(hw, 0xC8) | 0x5));
+    DULME_SET_PCIE_WORD_BITS(hw, 0xC8, 0x5);
     hw->mac.adapter_stopped = 0;
     return DULME_OK;
 }
