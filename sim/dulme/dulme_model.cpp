@@ -698,7 +698,7 @@ u32 DulmeModel::ConfigWord(u32 offset) const
                    ? 0xFFFFFFFFu
                    : 0x82;
     case 0xC8:
-        return completion_timeout_;
+        return device_control2_;
     case 0x62:
         return personality_ == Personality::Zv58 ? 0x12 : 0xFFFFFFFFu;
     case 0x72:
@@ -744,7 +744,20 @@ bool DulmeModel::ConfigWrite(u32 offset, unsigned width, u32 value)
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (sriov_.ConfigWrite(offset, width, value))
         return true;
-    return window_.Write(offset, width, value);
+    if (window_.Write(offset, width, value))
+        return true;
+    // Device control 2 is kept from any access that overlaps it (its reads
+    // come from here); the function's configuration space takes the access
+    // as before.
+    for (unsigned i = 0; i < width; i++) {
+        const u32 at = offset + i;
+        if (at == 0xC8 || at == 0xC9) {
+            const unsigned shift = 8 * (at - 0xC8);
+            device_control2_ =
+                (u16)((device_control2_ & ~(0xFFu << shift)) | (((value >> (8 * i)) & 0xFF) << shift));
+        }
+    }
+    return false;
 }
 
 } // namespace zkt::sim

@@ -192,7 +192,11 @@ public:
     // 0: STATUS bit 19 clears at once; ~0ull: never.
     void SetMasterDisableTimeNs(u64 nanoseconds) { master_disable_ns_ = nanoseconds; }
     void SetTransactionPending(bool pending) { transaction_pending_ = pending; }
-    void SetCompletionTimeout(u32 value) { completion_timeout_ = value & 0xF; }
+    // PCIe device control 2 (configuration word 0xC8): its bits 3:0 are the
+    // completion time-out value; the driver's writes are kept whole.
+    void SetCompletionTimeout(u32 value) { device_control2_ = (u16)((device_control2_ & ~0xFu) | (value & 0xF)); }
+    void SetDeviceControl2(u16 value) { device_control2_ = value; }
+    u16 DeviceControl2() const { return device_control2_; }
     void SetSmbiWritable(bool writable) { smbi_writable_ = writable; }
     DulmeFirmware &firmware() { return firmware_; }
     DulmeNvm &nvm() { return nvm_; }
@@ -273,7 +277,7 @@ private:
     bool reset_stuck_ = false;
     u64 master_disable_ns_ = 0;
     bool transaction_pending_ = false;
-    u32 completion_timeout_ = 0;
+    u16 device_control2_ = 0;
     bool smbi_writable_ = true;
     u32 device_resets_ = 0;
     u32 mac_resets_ = 0;

@@ -96,6 +96,9 @@ ZEL_API STATUS_CODE ZelGetPciExDeviceInformation(DEVICE_LOCATION location, void 
 /* Words of an open adapter's configuration space; the handle is an
  * ADAPTER_HANDLE. A bad handle reads 0 and answers 0xC86A2001 to a write. */
 ZEL_API u16 _ZelReadPciExWord(void *handle, u32 offset);
+/* The same word with the read's status: 0xC86A2001 for a bad handle, else
+ * the configuration read's (a null value is refused); the value is left as it was on a failure. */
+ZEL_API STATUS_CODE _ZelReadPciExWordStatus(void *handle, u32 offset, u16 *value);
 ZEL_API STATUS_CODE _ZelWritePciExWord(void *handle, u32 offset, u16 value);
 
 /* Capabilities. The image walks take a 4096-byte image. */

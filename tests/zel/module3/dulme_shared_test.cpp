@@ -242,9 +242,12 @@ TEST_F(DulmeGenericTest, MasterDisableWaitsForTheStatusAndThePendingTransactions
         s32 status;
         bool second_reset;
         bool status_unread = false;
+        bool device_status_unread = false;
     };
     // A status register that cannot be read never shows the master requests
-    // gone: the disable goes the way of one that stays pending.
+    // gone: the disable goes the way of one that stays pending. Likewise a
+    // PCIe device-status word that cannot be read shows no transaction
+    // ended.
     const Case cases[] = {
         {"clears at once", 0, 0, false, DULME_OK, false},
         {"clears after 50 us", 0, 50000, false, DULME_OK, false},
@@ -253,6 +256,7 @@ TEST_F(DulmeGenericTest, MasterDisableWaitsForTheStatusAndThePendingTransactions
         {"WQ72 skips the pending test", 3, ~0ull, true, DULME_OK, true},
         {"status unreadable, nothing pending", 0, 0, false, DULME_OK, true, true},
         {"status unreadable, transaction pending", 0, 0, true, DULME_ERR_PCIE_BUSY, true, true},
+        {"device status unreadable", 0, ~0ull, false, DULME_ERR_PCIE_BUSY, true, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,6 +269,9 @@ TEST_F(DulmeGenericTest, MasterDisableWaitsForTheStatusAndThePendingTransactions
         if (c.status_unread)
             Model(c.device).injected_faults().FailRegisters(0, 0x8, 0xB, zkt::sim::Faults::Access::Read,
                                                             zkt::sim::Faults::kEvery);
+        if (c.device_status_unread)
+            Model(c.device).injected_faults().FailRegisters(zkt::sim::Faults::kConfigSpace, 0xA8, 0xAB,
+                                                            zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
         EXPECT_EQ(dulme_disable_pcie_master(&hw()), c.status);
         Model(c.device).injected_faults().Clear();
         EXPECT_EQ((hw().mac.flags & DULME_FLAGS_DOUBLE_RESET_REQUIRED) != 0, c.second_reset);

@@ -219,6 +219,19 @@ TEST_F(DulmeZv58Test, ARegisterItCouldNotReadIsNotWrittenOverOrKept)
         faults.Clear();
         EXPECT_EQ(Reg(c.reg), 0x00240A41u);
     }
+    // The completion time-out range goes into PCIe device control 2 over its
+    // other bits; a word that could not be read is left as it is.
+    Zv58().registers().Poke(0x11000, 0x40000);
+    Zv58().SetDeviceControl2(0x0410);
+    faults.FailRegisters(zkt::sim::Faults::kConfigSpace, 0xC8, 0xCB, zkt::sim::Faults::Access::Read,
+                         zkt::sim::Faults::kEvery);
+    dulme_set_pcie_completion_timeout(&hw());
+    faults.Clear();
+    EXPECT_EQ(Zv58().DeviceControl2(), 0x0410u) << "device control 2 unread";
+    Zv58().registers().Poke(0x11000, 0x40000);
+    dulme_set_pcie_completion_timeout(&hw());
+    EXPECT_EQ(Zv58().DeviceControl2(), 0x0415u) << "device control 2 read";
+
     hw().mac.orig_link_settings_stored = false;
     faults.FailRegisters(0, kAutoc, kAutoc + 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
     (void)dulme_reset_hw_ZV58(&hw());

@@ -520,10 +520,19 @@ TEST_F(DulmeZv59Test, FirmwareVersionD3RevisionZeroStartAndTables)
     regs_->Poke(0x2F08, 0x1234);
     regs_->Poke(0x18, 0);
     hw().mac.adapter_stopped = 1;
+    Model(0).SetDeviceControl2(0x0410);
     ASSERT_EQ(dulme_start_hw_rev_0_ZV59(&hw()), DULME_OK);
     EXPECT_EQ(regs_->Peek(0x2F08), 0u);
     EXPECT_EQ(regs_->Peek(0x18) & 0x10000, 0x10000u);
     EXPECT_EQ(hw().mac.adapter_stopped, 0);
+    EXPECT_EQ(Model(0).DeviceControl2(), 0x0415u);
+    // A device control 2 that could not be read keeps its other bits.
+    Model(0).SetDeviceControl2(0x0410);
+    Model(0).injected_faults().FailRegisters(zkt::sim::Faults::kConfigSpace, 0xC8, 0xCB,
+                                             zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+    ASSERT_EQ(dulme_start_hw_rev_0_ZV59(&hw()), DULME_OK);
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(Model(0).DeviceControl2(), 0x0410u);
     // The regular start asks for a laser flap.
     hw().mac.laser_flap_pending = false;
     ASSERT_EQ(dulme_start_hw_ZV59(&hw()), DULME_OK);

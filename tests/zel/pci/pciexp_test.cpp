@@ -364,7 +364,21 @@ TEST_F(PciExpressAdapterWords, ReadAndWriteAtTheAdaptersLocation)
     EXPECT_EQ(nic->config().Get(control2, 2), 0x0002u);
     EXPECT_EQ(_ZelReadPciExWord(handle, control2 + 1), (nic->config().Get(control2 + 1, 2))); // odd offsets too
     EXPECT_EQ(_ZelWritePciExWord(handle, 4095, 0), ZEL_INVALID_PARAMETER);
+    // The checked form answers the read; a read that failed leaves the value
+    // and gives the plain form 0.
+    u16 word = 0xBEEF;
+    EXPECT_EQ(_ZelReadPciExWordStatus(handle, 0x02, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, 0x0F01);
+    nic->model()->injected_faults().FailRegisters(zkt::sim::Faults::kConfigSpace, 0x00, 0x03,
+                                                  zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+    word = 0xBEEF;
+    EXPECT_NE(_ZelReadPciExWordStatus(handle, 0x02, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, 0xBEEF);
+    EXPECT_EQ(_ZelReadPciExWord(handle, 0x02), 0);
+    nic->model()->injected_faults().Clear();
+    EXPECT_EQ(_ZelReadPciExWordStatus(handle, 0x02, nullptr), ZEL_INVALID_PARAMETER);
     int not_a_handle = 0;
+    EXPECT_EQ(_ZelReadPciExWordStatus(&not_a_handle, 0x02, &word), ZEL_INVALID_ADAPTER_HANDLE);
     EXPECT_EQ(_ZelReadPciExWord(&not_a_handle, 0x02), 0);
     EXPECT_EQ(_ZelWritePciExWord(&not_a_handle, control2, 0), ZEL_INVALID_ADAPTER_HANDLE);
 }

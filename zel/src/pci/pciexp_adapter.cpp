@@ -8,11 +8,22 @@
 
 u16 _ZelReadPciExWord(void *handle, u32 offset)
 {
+    u16 value = 0;
+    (void)_ZelReadPciExWordStatus(handle, offset, &value);
+    return value;
+}
+
+STATUS_CODE _ZelReadPciExWordStatus(void *handle, u32 offset, u16 *value)
+{
     if (!_ZelIsHandleValid(handle))
-        return 0;
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    if (!value)
+        return ZEL_INVALID_PARAMETER;
     u8 bytes[2] = {0, 0};
-    ZelReadPciExConfigspace(_ZelHandleToStructurePtr(handle)->Location, offset, 2, bytes);
-    return (u16)(bytes[0] | (bytes[1] << 8));
+    const STATUS_CODE status = ZelReadPciExConfigspace(_ZelHandleToStructurePtr(handle)->Location, offset, 2, bytes);
+    if (status == ZEL_SUCCESS)
+        *value = (u16)(bytes[0] | (bytes[1] << 8));
+    return status;
 }
 
 STATUS_CODE _ZelWritePciExWord(void *handle, u32 offset, u16 value)

@@ -60,13 +60,16 @@ void ReadRange(dulme_hw *hw, u32 first, u32 count, u32 step)
         ReadToClear(hw, first + step * i);
 }
 
-// Polls the PCIe transaction-pending bit; true once it reads clear.
+// Polls the PCIe transaction-pending bit; true once it reads clear. A
+// status word that could not be read shows nothing cleared: it counts as a
+// test that found the transaction still pending.
 bool PendingCleared(dulme_hw *hw)
 {
     const u32 polls = dulme_pcie_timeout_poll(hw);
     for (u32 i = 0; i < polls; i++) {
         ZelDelayMicroseconds(100);
-        if (!(DULME_READ_PCIE_WORD(hw, kPcieDeviceStatus) & 0x20))
+        u16 status = 0;
+        if (DULME_READ_PCIE_WORD_STATUS(hw, kPcieDeviceStatus, &status) == DULME_OK && !(status & 0x20))
             return true;
     }
     return false;

@@ -75,19 +75,24 @@ inline u16 DULME_READ_PCIE_WORD(dulme_hw *hw, u32 offset)
 {
     return _ZelReadPciExWord(hw->back, offset);
 }
+// The configuration word with the read's answer (DULME_OK or the access
+// layer's status); the value is left as it was when the read failed.
+inline s32 DULME_READ_PCIE_WORD_STATUS(dulme_hw *hw, u32 offset, u16 *value)
+{
+    const STATUS_CODE status = _ZelReadPciExWordStatus(hw->back, offset, value);
+    return status == ZEL_SUCCESS ? DULME_OK : (s32)status;
+}
 inline void DULME_WRITE_PCIE_WORD(dulme_hw *hw, u32 offset, u16 value)
 {
     (void)_ZelWritePciExWord(hw->back, offset, value);
 }
-// Sets bits of a PCI Express configuration word as read: a word that could
-// not be read is not written (its other bits would be lost).
+// Sets bits of a configuration word as read; a word that could not be read
+// is not written (its other bits would be lost).
 inline void DULME_SET_PCIE_WORD_BITS(dulme_hw *hw, u32 offset, u16 set)
 {
-    if (!_ZelIsHandleValid(hw->back))
-        return;
-    u8 bytes[2] = {0, 0};
-    if (ZelReadPciExConfigspace(_ZelHandleToStructurePtr(hw->back)->Location, offset, 2, bytes) == ZEL_SUCCESS)
-        DULME_WRITE_PCIE_WORD(hw, offset, (u16)(bytes[0] | bytes[1] << 8 | set));
+    u16 value = 0;
+    if (DULME_READ_PCIE_WORD_STATUS(hw, offset, &value) == DULME_OK)
+        DULME_WRITE_PCIE_WORD(hw, offset, (u16)(value | set));
 }
 #define DULME_TRACE() ZelMaskedDebugPrint(DULME_DEBUG_TRACE, "Entering %s\n", __func__)
 #define DULME_DEBUG(format, ...) ZelMaskedDebugPrint(DULME_DEBUG_SHARED, format, __func__ __VA_OPT__(, ) __VA_ARGS__)
