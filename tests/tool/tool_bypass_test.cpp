@@ -190,7 +190,7 @@ TEST_F(ToolBypassTest, ExcludingTheOnlyAdapterTouchesNothing)
     std::string gigabit = zkt::sim::GigabitDefaultTopology(2);
     gigabit.replace(gigabit.find("01:00.2"), 7, "01:00.0");
     StartHost(HostWithSlotOne(gigabit));
-    for (const std::string &word : {"/BYPASS_STATUS", "/BYPASS_RESTORE", "/BYPASS_FORCE=bypass", "/BYPASS_ENABLE_WD",
+    for (const std::string word : {"/BYPASS_STATUS", "/BYPASS_RESTORE", "/BYPASS_FORCE=bypass", "/BYPASS_ENABLE_WD",
                                     "/BYPASS_TIMEOUT_VALUE=8"}) {
         SCOPED_TRACE(word);
         Controllers({{0, 0x5}});

@@ -134,9 +134,10 @@ TEST_F(ToolDispatchTest, LoopCountsPasses)
         EXPECT_EQ(run.code, 0u);
         EXPECT_EQ(ScriptedRunners::calls().size(), c.passes * 3 * kDefaultTests.size());
         EXPECT_EQ(ScriptedRunners::calls().back().pass, c.passes) << "log lines carry the pass number";
-        if (!c.words.empty())
+        if (!c.words.empty()) {
             EXPECT_NE(run.output.find("\nTest Pass " + std::to_string(c.passes) + ". Total failures so far: 0\n"),
                       std::string::npos);
+        }
     }
 }
 

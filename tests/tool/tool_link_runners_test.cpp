@@ -375,8 +375,9 @@ TEST_F(ToolLinkRunnersTest, ExternalLoopbackOnHundredGigabitPortsFollowsThePlug)
         const ToolRun run = Run({"/EXTLB", "/CARD=4"});
         EXPECT_EQ(run.code, c.code) << run.output;
         EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_TRUE(FamilyTestsStandIn::plug_counts().empty()) << "the test never ran";
+        }
         StopHost();
     }
 }

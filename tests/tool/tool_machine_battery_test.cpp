@@ -150,8 +150,9 @@ TEST_P(ToolMachineBattery, PassesOrAnswersUnsupportedOrFailsAsThePageSays)
             EXPECT_TRUE(std::find(battery.begin(), battery.end(), "/" + test) != battery.end())
                 << "card " << card << ": the page names a failure of " << test << ", which this run leaves out";
     EXPECT_EQ(Describe(shown), Describe(written)) << output;
-    if (written.empty())
+    if (written.empty()) {
         EXPECT_EQ(status, 0) << output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, ToolMachineBattery, ::testing::ValuesIn(Machines()),

@@ -290,10 +290,12 @@ TEST(OtpRecords, RawLayoutsBothWays)
         EXPECT_EQ(back.ResetType, original.ResetType);
         EXPECT_EQ(back.Address, original.Address);
         EXPECT_EQ(back.Data, original.Data);
-        if (original.Type == 3)
+        if (original.Type == 3) {
             EXPECT_EQ(bytes[1] & 0x07, before1 & 0x07);
-        if (original.Type == 2)
+        }
+        if (original.Type == 2) {
             EXPECT_EQ(bytes[3] & 0x80, 0x80) << "bit 15 of the CSR address word is not the record's";
+        }
     }
     u8 small[4] = {};
     EXPECT_EQ(ConvertOtpRecordToRawOtpData(&records[1], small, 4, nullptr), 32u);

@@ -46,8 +46,9 @@ TEST_F(ToolQdmxTest, EngineOutcomesGiveTheRunnersLinesAndCodes)
         EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Register Test"), std::string::npos) << "only the named test runs";
         EXPECT_NE(File("TOVA.LOG").find(c.logged), std::string::npos) << File("TOVA.LOG");
-        if (c.code == 0)
+        if (c.code == 0) {
             EXPECT_EQ(engine().transfers(), 4u) << "one copy a channel";
+        }
         StopHost();
     }
 }

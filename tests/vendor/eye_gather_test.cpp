@@ -181,8 +181,9 @@ TEST_F(EyeGather, BlocksTheHostMissedRepeatTheLatestBlock)
             EXPECT_EQ(errors[i * stride], errors[(8 + i % 4) * stride]) << i;
         }
         for (int f = 0; f < 12 * stride; f++) {
-            if (f % stride != 0)
-                EXPECT_EQ(bits[f] | errors[f], 0) << f; // between the strides nothing is touched
+            if (f % stride != 0) {
+                EXPECT_EQ(bits[f] | errors[f], 0) << f;
+            } // between the strides nothing is touched
         }
         EXPECT_EQ(errors[1 * stride], 4000000000LL);
         EXPECT_NE(errors[0], errors[1 * stride]);

@@ -68,8 +68,9 @@ TEST_F(SdalSerdesInit, DefaultInitialisationOnEachDesign)
         // selection sent twice) restarts both PRBS ends.
         EXPECT_EQ(ControlOf(0x0A).size(), sdrev >= 5 && sdrev <= 7 ? 1u : 0u);
         EXPECT_EQ(ControlOf(0x02).size(), sdrev == 4 ? 8u : 2u);
-        if (sdrev == 4)
+        if (sdrev == 4) {
             EXPECT_EQ(Scpu().Lsb(kLane, 0, 31), 0x1604);
+        }
         kelvra_serdes_init_config_destruct(sdal_, config);
     }
 }

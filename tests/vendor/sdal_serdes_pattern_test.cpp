@@ -39,8 +39,9 @@ TEST_F(SdalSerdesPattern, SelectionsAndTheirInterrupts)
         Mark();
         EXPECT_EQ(kelvra_serdes_set_tx_data_sel(sdal_, kLane, c.sel), 0) << Log();
         EXPECT_EQ(Control(), c.sent);
-        if (c.sel != KELVRA_DATA_SEL_PMD)
+        if (c.sel != KELVRA_DATA_SEL_PMD) {
             EXPECT_EQ(kelvra_serdes_get_tx_data_sel(sdal_, kLane), c.sel);
+        }
     }
     EXPECT_EQ(kelvra_serdes_set_rx_cmp_data(sdal_, kLane, KELVRA_PRBS9), 0);
     EXPECT_EQ(kelvra_serdes_get_rx_cmp_data(sdal_, kLane), KELVRA_PRBS9);

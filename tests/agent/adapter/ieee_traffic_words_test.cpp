@@ -197,8 +197,9 @@ TEST_F(IeeeWordsTest, EveryWordByAdapterKindAndSelector)
                 // The YSKA branch records the setting itself; 0x46 records nothing.
                 const u32 recorded = kind == Mac46 && Has(row, 'M') ? 0 : row.setting;
                 EXPECT_EQ(adapter->ieeeSettings.TestMode, recorded);
-                if (Has(row, 'L') && expected.size() == 2)
+                if (Has(row, 'L') && expected.size() == 2) {
                     EXPECT_EQ(adapter->ownPortMapping.externalPhyCode, 50u);
+                }
             }
         }
     }

@@ -558,8 +558,9 @@ TEST(AgentConsoleEndToEnd, StartupDeviceListRowsUnderTmux) {
             EXPECT_TRUE(HasLine(screen, line)) << line << "\n" << ScreenText(screen);
         // The listener's own line ends in a bare line feed: on a terminal of the
         // console's 50 rows it scrolls and stays above the list.
-        if (std::string(rows) == "50")
+        if (std::string(rows) == "50") {
             EXPECT_TRUE(HasLine(screen, "TCP Socket open on 127.0.0.1:" + std::to_string(port))) << ScreenText(screen);
+        }
     }
 }
 

@@ -133,7 +133,7 @@ protected:
                 ASSERT_TRUE(agent->slots.count(slot)) << "agent " << slot;
                 const Function &listed = agent->slots.at(slot);
                 EXPECT_EQ(listed.location, (*locations)[i]) << "agent " << slot;
-                if (!claim.deviceId.empty()) EXPECT_EQ(listed.deviceId, claim.deviceId) << "agent " << slot;
+                if (!claim.deviceId.empty()) { EXPECT_EQ(listed.deviceId, claim.deviceId) << "agent " << slot; }
                 if (toolNumbers->empty()) continue;
                 ASSERT_EQ(toolNumbers->size(), locations->size());
                 const int card = (*toolNumbers)[i];

@@ -232,8 +232,9 @@ TEST_F(DulmeCopperCableTest, TenGigabitCopperPhyCables)
         ASSERT_EQ(node->TestTable.GetCableQuality, DorvCableQualitySlot<_DorvDulmeGetCableQuality>);
         const u32 phy_resets = Model(kZv59).phy().resets();
         ExpectCable(node, c);
-        if (c.answer == ZEL_SUCCESS)
+        if (c.answer == ZEL_SUCCESS) {
             EXPECT_GT(Model(kZv59).phy().resets(), phy_resets) << "the PHY is reset after the measurement";
+        }
         TearDown();
     }
 }

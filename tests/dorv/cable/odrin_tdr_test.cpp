@@ -55,8 +55,9 @@ protected:
     {
         _DorvKzq6xOdrinResetThresholds();
         _DorvCrevathCableDiagnosticsLogFileDisable();
-        if (!cwd_.empty())
+        if (!cwd_.empty()) {
             EXPECT_EQ(chdir(cwd_.c_str()), 0);
+        }
         cwd_.clear();
         TrafficFixture::TearDown();
     }
@@ -113,8 +114,9 @@ TEST_F(OdrinTdrTest, OneCaptureAnalysed)
         const _DORV_ODRIN_CHANNEL_RESULT channel = Analyse(c.capture);
         EXPECT_EQ(channel.Status, c.status);
         EXPECT_EQ(channel.Distance, c.distance);
-        if (c.status != DorvOdrinGood)
+        if (c.status != DorvOdrinGood) {
             EXPECT_EQ(channel.SampleIndex, c.index);
+        }
     }
     // Weighted peak: (100 x L[70] + 3 x L[69] + 1 x L[71]) / 104.
     const _DORV_ODRIN_CHANNEL_RESULT weighted = Analyse(Capture(0, {{69, 3}, {70, 100}, {71, 1}}));

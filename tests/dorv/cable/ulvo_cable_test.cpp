@@ -96,8 +96,9 @@ TEST_F(UlvoCableTest, UnreadablePhyIsNoGoodCable)
         _DORV_CABLE_QUALITY_RESULT result = {};
         EXPECT_EQ(DorvGetCableQuality(node, &quality, &result), DORV_CABLE_DIAGNOSTIC_FAILURE);
         EXPECT_EQ(quality, 77u);
-        if (r.mdio)
+        if (r.mdio) {
             EXPECT_LT(faults.RegisterFaultsLeft(0, kCommand), Faults::kEvery) << "the fault was not reached";
+        }
         faults.Clear();
         EXPECT_EQ(DebugModes().back(), 0x00) << "the PHY interface is given back";
         TearDown();

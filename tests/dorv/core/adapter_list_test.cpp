@@ -112,8 +112,9 @@ TEST_F(DorvListTest, RefusedMemoryWhileScanning)
         EXPECT_GT(refused, 0u) << "the shortage was reached";
         EXPECT_EQ(status, row.status);
         EXPECT_EQ(DorvGetNumberOfAdaptersInList(list_), row.listed);
-        if (row.line)
+        if (row.line) {
             EXPECT_NE(DebugText().find(row.line), std::string::npos) << DebugText();
+        }
         TearDown();
     }
 }
@@ -148,8 +149,9 @@ TEST_F(DorvListTest, AFunctionThatCannotBeReadIsLeftOutAndTheListSaysSo)
         EXPECT_EQ(order[1].Segment, 1);
         for (_ADAPTER_NODE_LIST *e = list_; e; e = e->Next)
             EXPECT_NE(reinterpret_cast<PCI_DEVICE *>(e->Node.DeviceInfo)->DeviceId, 0) << "a header never read";
-        if (row.record_line)
+        if (row.record_line) {
             EXPECT_NE(DebugText().find("ZelGetDeviceInformation failed c86a2017!\n"), std::string::npos) << DebugText();
+        }
         TearDown();
     }
 }

@@ -209,8 +209,9 @@ TEST_F(NetworkTest, MultiSpeedWalk)
             at = log.find(line, at);
             ASSERT_NE(at, std::string::npos) << line;
         }
-        if (c.lines.empty())
+        if (c.lines.empty()) {
             EXPECT_EQ(log.find(trace), std::string::npos) << "no speed tried";
+        }
         TearDown();
     }
     installed_ = false;

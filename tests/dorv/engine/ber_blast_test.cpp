@@ -184,8 +184,9 @@ TEST_F(BerTest, SmartTransmitterTakesItsCountFromThePeerOnly)
         const std::vector<Frame> sent = SentByA();
         ASSERT_EQ(sent.size(), c.frames + 1);
         EXPECT_EQ(CodeOf(sent.back()), DORV_COMMAND_STOP);
-        if (c.frames)
+        if (c.frames) {
             EXPECT_EQ(sent.front().size(), 1024u);
+        }
         EXPECT_EQ(p.PacketsToSend, c.other_peer ? 0u : c.count);
         TearDown();
     }
@@ -326,8 +327,9 @@ TEST_F(BerTest, EntryPointsSetTheLinkPerSpeedCode)
         EXPECT_EQ(g_seen.status_during, 1u);
         EXPECT_EQ(a_->CurrentTestStatus, 0u);
         EXPECT_EQ(g_seen.settings.AutoNegEnabled, c.autoneg);
-        if (c.advertised)
+        if (c.advertised) {
             EXPECT_EQ(g_seen.settings.AutoNegAdvertisedSpeedDuplex, c.advertised);
+        }
         EXPECT_EQ(g_seen.settings.ForcedSpeedDuplex, c.forced);
         EXPECT_EQ(g_seen.parameters.PacketPacingMicrosecondValue, c.pacing);
         EXPECT_EQ(c.transmit ? g_seen.parameters.PacketsToSend : g_seen.parameters.PacketsToReceive, 77u);

@@ -198,8 +198,9 @@ TEST_F(DorvHardwareTest, FifoPatternTestStuckMisreadAndEmpty)
              at = log.find("Running pattern test", at + 1))
             patterns++;
         EXPECT_EQ(patterns, 5u) << "every pattern runs: " << c.settings;
-        if (c.line)
+        if (c.line) {
             EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        }
         if (c.dwords == 0) {
             u32 value = 0;
             ZelReadFifo32(node->AdapterHandle, 0, &value);

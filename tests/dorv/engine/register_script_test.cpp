@@ -342,8 +342,9 @@ TEST_F(DorvScriptTest, GrammarAgreesWithASecondReadingOverACorpus)
         u32 got_line = 0;
         const std::string path = folder + "/" + name + ".txt";
         EXPECT_EQ(DorvParseScriptFile(node_, path.c_str(), &got_line), status) << name;
-        if (status != ZEL_SUCCESS)
+        if (status != ZEL_SUCCESS) {
             EXPECT_EQ(got_line, line) << name;
+        }
         EXPECT_EQ(Operations(), operations) << name;
         cases++;
         refused += status != ZEL_SUCCESS;

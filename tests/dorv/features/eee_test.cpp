@@ -166,8 +166,9 @@ TEST_F(EeeTest, TrafficThatCannotRunFailsTheTest)
         reached = OperationFaults::Failed();
         OperationFaults::Stop();
         const std::string log = DebugText().substr(before);
-        if (status == ZEL_SUCCESS)
+        if (status == ZEL_SUCCESS) {
             EXPECT_GT(node->DiagsStats.PacketsSent, 0u) << log;
+        }
         if (Has(log, "DorvGenericTestEee: Error, the traffic did not run"))
             traffic_failures++;
         TearDown();

@@ -69,8 +69,9 @@ TEST_F(RefusedBuffers, EveryFeatureTestFailsWithItsAllocationStatus)
         }
         EXPECT_GT(refused, 0u) << "the shortage was reached";
         EXPECT_EQ(status, row.status) << log;
-        if (row.line)
+        if (row.line) {
             EXPECT_TRUE(Has(log, row.line)) << log;
+        }
         EXPECT_EQ(Model("02:00.0").dma().sent_count(), 0u) << "no traffic without buffers";
         TearDown();
     }

@@ -211,8 +211,9 @@ TEST_F(VmdqTest, TrafficClassesOnTheirQueues)
         const std::string log = Run(_DorvGenericTestDceArbiters, node, &status);
         EXPECT_EQ(status, row.status) << log;
         EXPECT_EQ(Engine().sent_count() - sent, row.sent);
-        if (row.fault && std::string(row.fault_key) == "drop-frame")
+        if (row.fault && std::string(row.fault_key) == "drop-frame") {
             EXPECT_TRUE(Has(log, "Packet was not received on expected queue in DCE arbiter test.\n")) << log;
+        }
         TearDown();
     }
 }

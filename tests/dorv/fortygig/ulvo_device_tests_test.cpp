@@ -181,8 +181,9 @@ TEST_P(UlvoDeviceTest, AdminQueueRegisterTestPutsBackTheFunctionsOwnCopy)
         for (u32 k = 0; k < 3; k++) {
             const u32 listed = 0x38000 + 0x80 * k;
             ASSERT_EQ(ZelWriteMacRegister32(node->AdapterHandle, listed, 0x123), ZEL_SUCCESS);
-            if (pf != 0)
+            if (pf != 0) {
                 ASSERT_EQ(ZelWriteMacRegister32(node->AdapterHandle, listed + 4 * pf, 0x456), ZEL_SUCCESS);
+            }
         }
         EXPECT_EQ(_DorvUlvoTestAdapterRegistersAq(node), ZEL_SUCCESS);
         for (u32 k = 0; k < 3; k++) {

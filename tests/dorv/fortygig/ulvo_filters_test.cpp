@@ -85,15 +85,17 @@ TEST_F(UlvoFiltersTest, VmdqSetUpFailsWithoutTheAdapterAddress)
     };
     for (const auto &run : runs) {
         SCOPED_TRACE(run.name);
-        if (run.enable == 0)
+        if (run.enable == 0) {
             ASSERT_EQ(_DorvUlvoSetupVMDqForTest(node, &addresses, &pools, &queues, &stride, 1), ZEL_SUCCESS);
+        }
         Model().firmware().SetReturnCode(0x0107, 5); // the address read fails once
         const size_t from = LogSize();
         EXPECT_EQ(_DorvUlvoSetupVMDqForTest(node, &addresses, &pools, &queues, &stride, run.enable), 0xC86B7024u);
         EXPECT_EQ(Sent(run.opcode, from), 0u);
         EXPECT_EQ(Model().firmware().switch_state.macvlans(), filters + run.left);
-        if (run.enable == 0)
+        if (run.enable == 0) {
             EXPECT_EQ(ZelGetCurrentRxQueue(node->AdapterHandle), 0u);
+        }
     }
     // With the address back, the filters go.
     EXPECT_EQ(_DorvUlvoSetupVMDqForTest(node, &addresses, &pools, &queues, &stride, 0), ZEL_SUCCESS);

@@ -144,8 +144,9 @@ TEST_F(UlvoInterruptAlarmTest, MsiTestFailsOnAStepThatDoesNotComeThrough)
             },
             0x900000);
         Model().SetPfResetNeverEnds(false);
-        if (row.bar >= 0 && row.count != kEvery)
+        if (row.bar >= 0 && row.count != kEvery) {
             EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(row.bar, offset), 0u) << "the fault was reached";
+        }
         EXPECT_NE(log.find(row.line), std::string::npos) << log;
         EXPECT_EQ(node->MsiDmaPage, nullptr) << "the interrupt pages are freed";
         TearDown();

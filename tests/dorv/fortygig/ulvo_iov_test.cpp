@@ -105,8 +105,9 @@ TEST_F(UlvoIovTest, VfToVfSendsOnVfOneAndClosesBothVfs)
     ADAPTER_HANDLE handle = node->AdapterHandle;
     for (const bool started : {false, true}) {
         SCOPED_TRACE(started ? "started" : "not started");
-        if (started)
+        if (started) {
             ASSERT_EQ(ZelStartAdapter(handle), ZEL_SUCCESS);
+        }
         const u32 vsis = VfVsis();
         const size_t sent_before = Model().datapath().sent().size();
         u32 pf_ready = 0;

@@ -182,10 +182,11 @@ TEST_F(UlvoLoopbackTest, ExternalLoopbackOverTheSpeedOrder)
             EXPECT_EQ(debug.find(line), std::string::npos) << line;
         // Every failed run closes with its error line, also one in which no
         // speed ran.
-        if (row.result == ZEL_INVALID_PARAMETER)
+        if (row.result == ZEL_INVALID_PARAMETER) {
             EXPECT_NE(debug.find(std::string("ExternalLoopback test error: ") +
                                  ZelGetStatusCodeDescription(ZEL_INVALID_PARAMETER)),
                       std::string::npos);
+        }
         LINK_SETTINGS after = {};
         after.Size = sizeof(after);
         ZelGetLinkSettings(node->AdapterHandle, &after);

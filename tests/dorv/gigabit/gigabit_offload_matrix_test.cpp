@@ -155,8 +155,9 @@ TEST_P(GigabitOffloadMatrix, PassesHealthyAndFailsItsFault)
     SCOPED_TRACE(std::string(DorvGetTestNameString(row.id)) + ": " + row.finds);
     u64 sent = 0;
     ASSERT_EQ(Run(row, "", &sent), ZEL_SUCCESS);
-    if (row.sends)
+    if (row.sends) {
         EXPECT_GT(sent, 0u) << "the pass sent nothing to judge";
+    }
     TearDown();
     EXPECT_EQ(Run(row, row.fault, &sent), row.code);
 }

@@ -89,8 +89,9 @@ TEST_F(Kzq6xFirmwareThermalTest, StateWalkByTheSensorReading)
         if (c.alarms_unreadable)
             Jq80().injected_faults().FailRegisters(0, 0x8110, 0x8110, zkt::sim::Faults::Access::Read, 1000);
         EXPECT_EQ(DorvTestOverheatingAlarms(node), c.result);
-        if (c.alarms_unreadable)
+        if (c.alarms_unreadable) {
             EXPECT_LT(Jq80().injected_faults().RegisterFaultsLeft(0, 0x8110), 1000u);
+        }
         EXPECT_EQ(bar.Peek(0x811C) & 0x80000000u, 0u) << "the override ends switched off";
         EXPECT_EQ(bar.Peek(0x8104), 0x11u);
         EXPECT_EQ(bar.Peek(0x8108), 0x22u);

@@ -300,8 +300,9 @@ TEST_F(Kzq6xLoopbackTest, MphyLoopbackAndItsRefusal)
         EXPECT_EQ(_DorvKzq6xTestLoopback(node, &p, nullptr, 0, nullptr, &stop, 5), c.result);
         EXPECT_EQ(!Model("02:00.1").dma().SentFrames().empty(), c.frames_sent);
         EXPECT_EQ(node->DiagsStats.PacketsSent != 0, c.frames_sent);
-        if (!c.frames_sent)
+        if (!c.frames_sent) {
             EXPECT_NE(DebugText().find("Asked for loopback mode 5 got 0\n"), std::string::npos);
+        }
         TearDown();
     }
 }

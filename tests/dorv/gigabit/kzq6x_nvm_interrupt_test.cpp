@@ -174,8 +174,9 @@ TEST_F(Kzq6xNvmInterruptTest, IntegratedLanWriteTestFailsOnAWordItCannotRead)
         const std::string log = Logged([&] { EXPECT_EQ(_DorvKzq6xTestEepromWrite(node), DORV_EEPROM_TEST_FAILED); });
         ASSERT_EQ(faults.RegisterFaultsLeft(0, 0xE000), 0u) << "the fault was not reached";
         EXPECT_NE(log.find(row.line), std::string::npos) << log;
-        if (row.unchanged)
+        if (row.unchanged) {
             EXPECT_EQ(image(), before);
+        }
         TearDown();
     }
 }
@@ -277,8 +278,9 @@ TEST_F(Kzq6xNvmInterruptTest, AGpieThatCannotBeReadOrWrittenIsTheInterruptTestsA
         EXPECT_EQ(faults.RegisterFaultsLeft(0, kGpie), 0u) << "the fault was not reached";
         EXPECT_EQ(_DorvKzq6xReadRegister(node, kGpie), row.after);
         EXPECT_EQ(log.find("Read ICR:") == std::string::npos, row.fault) << log;
-        if (row.fault)
+        if (row.fault) {
             EXPECT_NE(log.find("GPIE (0x1514) could not be read or written"), std::string::npos) << log;
+        }
         TearDown();
     }
 }
@@ -351,8 +353,9 @@ TEST_F(Kzq6xNvmInterruptTest, MsiMessageDwordsThatCannotBeSavedOrPutBackFailTheT
         const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 4), DORV_INTERRUPT_TEST_FAILED); }, 0x900000);
         EXPECT_EQ(faults.RegisterFaultsLeft(zkt::sim::Faults::kConfigSpace, offset), 0u) << "the fault was not reached";
         EXPECT_NE(log.find(row.line), std::string::npos) << log;
-        if (row.access == Access::Read)
+        if (row.access == Access::Read) {
             EXPECT_EQ(config(), before) << "a failed save writes nothing";
+        }
         // The dword the fault kept is put back by hand; the next run passes.
         ZelWritePciConfig32(node->DeviceLocation, offset / 4, before[offset / 4]);
         EXPECT_EQ(RunTest(node, 4), ZEL_SUCCESS);
@@ -407,8 +410,9 @@ TEST_F(Kzq6xNvmInterruptTest, MsixTestFailsOnAStepThatDoesNotComeThrough)
         const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 44), DORV_INTERRUPT_TEST_FAILED); }, 0x900000);
         EXPECT_EQ(faults.RegisterFaultsLeft(bar, offset), 0u) << "the fault was not reached";
         EXPECT_NE(log.find(row.line), std::string::npos) << log;
-        if (row.table_kept)
+        if (row.table_kept) {
             EXPECT_EQ(MsixTable(node), before);
+        }
         TearDown();
     }
 }
@@ -525,8 +529,9 @@ TEST_F(Kzq6xNvmInterruptTest, UnreadableEicrFailsTheAutoClearPass)
         EXPECT_EQ(faults.RegisterFaultsLeft(0, kEicr), 0u);
         EXPECT_NE(log.find("Cannot read EICR (0x01580)"), std::string::npos) << log;
         EXPECT_EQ(log.find("Failed. Message Received"), std::string::npos) << log;
-        if (row.vectors)
+        if (row.vectors) {
             EXPECT_NE(log.find(row.vectors), std::string::npos) << log;
+        }
         EXPECT_EQ(table(), before);
         // Without the fault the same run passes.
         EXPECT_EQ(RunTest(node, 44), ZEL_SUCCESS);

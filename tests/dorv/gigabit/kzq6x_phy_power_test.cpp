@@ -117,8 +117,9 @@ TEST_F(Kzq6xPhyPowerTest, LinkDisconnectCheckFailsOnAPhyRegisterItCannotRead)
         faults.FailRegisters(0, kMdic, kMdic, zkt::sim::Faults::Access::Write, 1, c.spared_reads);
         EXPECT_EQ(DorvTestLinkDisconnect(node, 0), DORV_PHY_REGISTER_TEST_FAILED);
         EXPECT_EQ(faults.RegisterFaultsLeft(0, kMdic), 0u) << "the fault was not reached";
-        if (c.reg != 17)
+        if (c.reg != 17) {
             EXPECT_EQ(Register(node, c.reg), before);
+        }
         TearDown();
     }
 }

@@ -42,8 +42,9 @@ TEST_F(Kzq6xRegisterTest, DefaultPortsPassTheirDeviceTests)
         _ADAPTER_NODE *node = OpenNode(port.location, DORV_INIT_TXRX | DORV_INIT_EEPROM);
         for (u32 id : {3u, 1u, 4u})
             EXPECT_EQ(RunTest(node, id), ZEL_SUCCESS) << id;
-        if (port.msix)
+        if (port.msix) {
             EXPECT_EQ(RunTest(node, 44), ZEL_SUCCESS);
+        }
         EXPECT_TRUE(DorvIsTestSupported(node, 3) && DorvIsTestSupported(node, 4));
     }
 }

@@ -350,8 +350,9 @@ TEST_F(OzukTableTest, MsiTestFiresTheSoftwareInterrupt)
         const size_t mark = DebugText().size();
         _DORV_EVENT stop = 0;
         EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 4u, &stop, nullptr, nullptr), row.result);
-        if (row.message)
+        if (row.message) {
             EXPECT_NE(DebugText().find(row.message, mark), std::string::npos) << row.message;
+        }
         for (u32 i = 0; row.msi && i < 4; i++)
             ZelReadPciConfig32(node->DeviceLocation, offset / 4 + i, &after[i]);
         EXPECT_EQ(after, before) << "the MSI capability reads as before";

@@ -131,8 +131,9 @@ TEST_P(Kzq7xFaultMatrix, PassesHealthyAndFailsItsFault)
     EXPECT_TRUE(row.judged(seen)) << "the pass judged nothing";
     TearDown();
     EXPECT_EQ(Run(row, std::string(row.healthy) + row.fault, &seen), row.code);
-    if (row.failed_as)
+    if (row.failed_as) {
         EXPECT_TRUE(row.failed_as(seen)) << seen.log.substr(seen.log.size() > 4000 ? seen.log.size() - 4000 : 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Kzq7xFaultMatrix, ::testing::ValuesIn(kRows),

@@ -104,8 +104,9 @@ TEST_F(IeeeGigabitTest, VendorSequencesEndAsTheRegisterStepsSay)
         const Writes tail(writes.end() - (long)c.tail.size(), writes.end());
         EXPECT_EQ(tail, c.tail) << Show(writes);
         // The Lodric sequence has no record fill: its writes are all its own.
-        if (c.id == kLodric1)
+        if (c.id == kLodric1) {
             EXPECT_EQ(writes, c.tail) << Show(writes);
+        }
         TearDown();
     }
 }

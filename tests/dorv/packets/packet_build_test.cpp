@@ -897,8 +897,9 @@ TEST_F(PacketBuildTest, ParsersStayInsideTruncatedAndHostileFrames)
             _DorvGetL4HeaderOffsetIpV4InNwByteOrderedPacket(p, length, &l4, &chain);
             _DorvGetL4HeaderOffsetIpV6InNwByteOrderedPacket(p, length, &l4, &chain);
             _DorvFindLayer3Version(p, length, 0);
-            if (length > 46)
+            if (length > 46) {
                 EXPECT_LE(_DorvGetSctpHdrLenWithChunksFromPacket(p, length, 34), length - 34);
+            }
             _DorvGetIpv6HdrLengthWithExtensionsFromPacket(p, length, 14, &protocol);
             _DorvMarkEndOfNfsHeaderInNwByteOrderedPacket(p, length, 42, DORV_HDR_UDP, &kind);
         }

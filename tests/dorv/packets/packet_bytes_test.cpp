@@ -422,8 +422,9 @@ TEST_F(PacketBytesTest, ChecksummedFramesAtAnOddAddressKeepTheirBytes)
                     DorvBuildPacket(node_, &parameters, nullptr, 0, nullptr, buffer.data() + odd);
                 frames[odd].assign(buffer.begin() + odd, buffer.begin() + odd + length);
             }
-            if (size == 1514)
+            if (size == 1514) {
                 ASSERT_FALSE(frames[0].empty()) << kind;
+            }
             EXPECT_EQ(frames[1], frames[0]) << kind << " " << size;
         }
     }

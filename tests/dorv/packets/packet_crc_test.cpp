@@ -60,10 +60,12 @@ TEST(PacketCrcTest, CastagnoliPathsEqualTheByteLoop)
             for (u32 start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
                 const u32 expected = TableLoop(Global_CastagnoliCrc32Table, start, at, length);
                 EXPECT_EQ(dorv::pkt::Crc32cSliced(start, at, length), expected) << offset << " " << length;
-                if (dorv::pkt::Crc32cInstructionAvailable())
+                if (dorv::pkt::Crc32cInstructionAvailable()) {
                     EXPECT_EQ(dorv::pkt::Crc32cInstruction(start, at, length), expected) << offset << " " << length;
-                if (dorv::pkt::Crc32cFoldAvailable())
+                }
+                if (dorv::pkt::Crc32cFoldAvailable()) {
                     EXPECT_EQ(dorv::pkt::Crc32cFolded(start, at, length), expected) << offset << " " << length;
+                }
                 EXPECT_EQ(_DorvGenericCrcCalculate(Global_CastagnoliCrc32Table, start, at, static_cast<u32>(length)),
                           expected)
                     << offset << " " << length;

@@ -46,7 +46,11 @@ std::vector<u8> DumpedBytes(const std::string &log, size_t from, int *lengths)
 
 class PacketDumpLog : public PacketFixture {
 protected:
-    void TearDown() override { _ZelResetDebugPrintState(); }
+    void TearDown() override
+    {
+        _ZelResetDebugPrintState();
+        PacketFixture::TearDown();
+    }
 };
 
 TEST_F(PacketDumpLog, EveryByteOnceOnEachLogItIsRoutedTo)

@@ -217,8 +217,9 @@ TEST_F(PacketTunnelTest, HeaderCornerCases)
         Frame frame(DORV_PACKET_BUFFER_BYTES);
         const u16 length = DorvBuildProtocolPacket(node_, &parameters, nullptr, 0, frame.data());
         EXPECT_EQ(length != 0, skip == 1);
-        if (length)
+        if (length) {
             EXPECT_EQ(frame[46], 0x0C);
+        }
     }
     Info()->SkipValidation = 0;
 

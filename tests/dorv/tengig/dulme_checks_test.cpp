@@ -114,8 +114,9 @@ TEST_F(DulmeChecksTest, DmaCoalescingSendsAndPutsDmacrBack)
         EXPECT_EQ(node->DiagsStats.PacketsSent - sent, 100u);
         EXPECT_EQ(Register(node, kDmacr), dmacr) << "coalescing is back as it was";
         // The watchdog paces the frames: 4 << 6 = 256 us between them.
-        if (dmacr)
+        if (dmacr) {
             EXPECT_GE(MsSince(start), 25u);
+        }
     }
     EXPECT_EQ(Open(1)->TestTable.TestDmac, nullptr) << "WQ70 has no coalescing test";
 }

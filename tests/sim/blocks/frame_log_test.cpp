@@ -38,8 +38,9 @@ void ExpectMostRecent(const FrameLog &log, unsigned last)
     size_t bytes = 0;
     for (size_t k = 0; k < frames.size(); k++) {
         bytes += frames[k].size();
-        if (k > 0)
+        if (k > 0) {
             ASSERT_EQ(NumberOf(frames[k]), NumberOf(frames[k - 1]) + 1) << "at " << k;
+        }
     }
     EXPECT_EQ(log.bytes(), bytes);
 }
@@ -72,8 +73,9 @@ TEST(FrameLog, StaysWithinItsCountAndByteBudgetKeepingTheNewest)
         EXPECT_LE(peak_entries, row.entries);
         EXPECT_GE(log.frames().size(), row.at_least);
         ExpectMostRecent(log, row.appended - 1);
-        if (row.appended <= row.at_least)
+        if (row.appended <= row.at_least) {
             EXPECT_EQ(NumberOf(log.frames().front()), 0u);
+        }
     }
 }
 

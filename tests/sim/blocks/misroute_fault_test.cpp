@@ -23,9 +23,10 @@ std::vector<u32> Queues(const std::vector<std::string> &early, const std::vector
     for (const std::string &value : early)
         EXPECT_TRUE(fault.Configure(value, 16, &error)) << value << ": " << error;
     for (int n = 1; n <= count; n++) {
-        if (n == before + 1)
+        if (n == before + 1) {
             for (const std::string &value : later)
                 EXPECT_TRUE(fault.Configure(value, 16, &error)) << value << ": " << error;
+        }
         queues.push_back(fault.Steer(7));
     }
     return queues;

@@ -180,10 +180,12 @@ TEST_F(ResponderStationTest, FaultsLoseEchoesOrAnswerNothing)
         for (size_t i = 0; i < c.answered.size(); i++)
             answered.push_back(!Exchange(To(kStation.data(), (u8)i)).empty());
         EXPECT_EQ(answered, c.answered);
-        if (c.line.drop_every)
+        if (c.line.drop_every) {
             EXPECT_EQ(station.counters().echoes_lost, c.answered.size() / c.line.drop_every);
-        if (c.line.silent)
+        }
+        if (c.line.silent) {
             EXPECT_TRUE(Exchange(Command(6)).empty());
+        }
         TearDown();
     }
 }

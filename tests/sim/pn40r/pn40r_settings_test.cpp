@@ -43,8 +43,9 @@ TEST(Pn40rSettings, AcceptedAndRefused)
     for (const Case &c : cases) {
         std::string error;
         EXPECT_EQ(model.Configure(c.key, c.value, &error), c.accepted) << c.key << " " << c.value << ": " << error;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_FALSE(error.empty()) << c.key << " " << c.value;
+        }
     }
 }
 

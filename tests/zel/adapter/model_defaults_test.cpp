@@ -34,8 +34,9 @@ protected:
         at.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(0x19, 0);
         ADAPTER_HANDLE handle = nullptr;
         const STATUS_CODE status = ZelInitializeAdapter(at, nullptr, &handle, kToolOpenFlags);
-        if (handle)
+        if (handle) {
             EXPECT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS);
+        }
         StopHost();
         return status;
     }
@@ -74,8 +75,9 @@ TEST_F(ModelDefaultsTest, EveryDeviceIdOfTheFamiliesOpensOnItsDefaults)
         const bool later_chipset = row.mac_type >= kFirstLaterChipsetMacType && row.mac_type <= kLastChipsetMacType;
         EXPECT_EQ(OpenBare(later_chipset ? "gigabit-chipset" : "gigabit", row.device_id), ZEL_SUCCESS)
             << std::hex << row.device_id;
-        if (row.mac_type >= kFirstChipsetMacType && row.mac_type <= kLastChipsetMacType)
+        if (row.mac_type >= kFirstChipsetMacType && row.mac_type <= kLastChipsetMacType) {
             EXPECT_EQ(OpenBare("gigabit-chipset", row.device_id), ZEL_SUCCESS) << std::hex << row.device_id;
+        }
     }
     for (const zel::dulme::DeviceGroup &group : zel::dulme::kGroups) {
         for (u32 i = 0; i < group.count; i++)

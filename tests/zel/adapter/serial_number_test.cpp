@@ -77,8 +77,9 @@ protected:
     }
     void Close(ADAPTER_HANDLE handle)
     {
-        if (handle)
+        if (handle) {
             EXPECT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS);
+        }
         StopHost();
     }
     std::string dump_;

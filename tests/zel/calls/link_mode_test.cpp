@@ -93,8 +93,6 @@ const Published kPublished[] = {
     {63, "KR 5gb"},
     {64, "Copper 5gb"},};
 
-} // namespace
-
 TEST_F(LinkModes, EveryNameExactlyAsPublished)
 {
 #define PRODUCE(name, value, text) ZEL_LINK_MODE(name);
@@ -136,3 +134,5 @@ TEST_F(LinkModes, LongNameIsCutAndTerminated)
     _ZelMakeLinkMode(40, long_name.c_str());
     EXPECT_EQ(strlen(ZelGetLinkModeString(40)), ZEL_LINK_MODE_NAME_SIZE - 1u);
 }
+
+} // namespace

@@ -95,8 +95,9 @@ protected:
         EXPECT_EQ(block.RegisterBarMappedHere != 0, (flags & 0x2000u) == 0);
         EXPECT_EQ(a.BaseDriverRegisterAccess != 0, (flags & 0x2000u) != 0);
         EXPECT_EQ(id->register_window, (flags & 0x60000000u) != 0);
-        if (flags & 0x40000000u)
+        if (flags & 0x40000000u) {
             EXPECT_EQ(id->flash_window, f.window && !(flags & 0x2000u));
+        }
     }
 
     ADAPTER_HANDLE handle_ = nullptr;

@@ -120,8 +120,9 @@ TEST_F(TxPoolTest, ACountWhoseEntryArrayDoesNotFitFailsWithNothingAllocated)
     for (bool had_pool : {false, true}) {
         for (u32 count : counts) {
             SCOPED_TRACE(testing::Message() << count << (had_pool ? " over a pool" : " fresh"));
-            if (had_pool)
+            if (had_pool) {
                 ASSERT_EQ(_ZelAllocateTransmitBuffers(adapter_, 4, 2048, 0), ZEL_SUCCESS);
+            }
             const size_t blocks = sim().memory.BlockCount();
             EXPECT_EQ(_ZelAllocateTransmitBuffers(adapter_, count, 16, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
             EXPECT_EQ(adapter_->TxBufferPool.Entries, nullptr);

@@ -77,8 +77,9 @@ TEST_F(JqCommit, Jq63CommitWithAnUnreadableStatusIssuesNoFlashCommand)
         ASSERT_TRUE(failed);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(flash().engine().commands(), commands);
-        if (c.status != TAVO_OK)
+        if (c.status != TAVO_OK) {
             EXPECT_TRUE(bytes() == before);
+        }
         Release();
     }
 }

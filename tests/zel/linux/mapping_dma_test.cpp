@@ -297,8 +297,9 @@ TEST_F(SimulatedDma, BlocksTheKernelCannotGiveInOnePieceAreRefusedCleanly)
         u64 physical = 1;
         EXPECT_EQ(_ZelAllocateMemoryNonPagedPci(reference, 0x200000, 0, &physical, __FILE__, __LINE__), nullptr);
         EXPECT_EQ(physical, 1u) << "nothing written for a refused block";
-        if (mapped)
+        if (mapped) {
             EXPECT_EQ(_ZelAllocateMemoryNonPaged(0x200000, 0, &physical, __FILE__, __LINE__), nullptr);
+        }
         EXPECT_EQ(sim().memory.BlockCount(), blocks);
         EXPECT_EQ(Global_OsVariables.PciDmaBlocks[0].InUse, 0u);
         EXPECT_EQ(Global_OsVariables.DmaBlocks[0].InUse, 0u);

@@ -21,8 +21,6 @@ protected:
     zkt::test::VirtualHost host_;
 };
 
-} // namespace
-
 TEST_F(OsServices, TenSecondDelayCostsNoRealTimeAndMovesTimeStamps)
 {
     const auto wall_start = std::chrono::steady_clock::now();
@@ -111,8 +109,6 @@ TEST(OsStrings, FormattingAndScanning)
     EXPECT_EQ(ZelScanFormattedString(nullptr, "%x", &value), -1);
 }
 
-namespace {
-
 // The argument-list printers as a caller with its own variable arguments
 // reaches them.
 int SafeThroughList(char *buffer, u64 size, const char *format, ...)
@@ -132,8 +128,6 @@ int UnboundedThroughList(char *buffer, const char *format, ...)
     va_end(args);
     return result;
 }
-
-} // namespace
 
 TEST(OsStrings, ArgumentListPrinters)
 {
@@ -336,8 +330,9 @@ TEST(OsSystem, ArraySizesThatDoNotFitABlockAreRefused)
         u32 bytes = 0x5A5A5A5Au;
         EXPECT_EQ(ZelArrayBytes(c.count, c.record, &bytes), c.fits ? 1 : 0);
         EXPECT_EQ(bytes, c.fits ? c.bytes : 0x5A5A5A5Au);
-        if (!c.fits)
+        if (!c.fits) {
             EXPECT_EQ(ZelAllocateArray(c.count, c.record), nullptr);
+        }
     }
     void *block = ZelAllocateArray(4, 24);
     EXPECT_NE(block, nullptr);
@@ -359,3 +354,5 @@ TEST(OsSystem, SecurityCheckNeedsTheAdministrator)
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+} // namespace

@@ -149,8 +149,9 @@ TEST_F(GbeOpenFailures, AQueueWhoseRingTheDeviceDidNotTakeIsLaidAgainNextTime)
     } cases[] = {{"receive queue 1", false}, {"transmit queue 1", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.transmit)
+        if (c.transmit) {
             ASSERT_EQ(_ZelKzq6xFreeTransmitResourcesPerQueue(handle_, &block->TxQueues[1]), ZEL_SUCCESS);
+        }
         const u32 base = c.transmit ? TxBlock(1) : RxBlock(1);
         const auto select = [&] { return c.transmit ? ZelSetCurrentTxQueue(handle_, 1) : ZelSetCurrentRxQueue(handle_, 1); };
         const auto ring = [&] { return c.transmit ? block->TxQueues[1].Ring : block->RxQueues[1].Ring; };
@@ -160,8 +161,9 @@ TEST_F(GbeOpenFailures, AQueueWhoseRingTheDeviceDidNotTakeIsLaidAgainNextTime)
         EXPECT_NE(select(), ZEL_SUCCESS);
         EXPECT_EQ(faults.RegisterFaultsLeft(0, base), 0u) << "the fault was not reached";
         EXPECT_EQ(ring(), nullptr) << "the ring is given up";
-        if (c.transmit)
+        if (c.transmit) {
             EXPECT_EQ(ZelIsQueueEnabled(handle_, 1, 1), 0) << "no queue enabled without its ring";
+        }
         faults.Clear();
         ASSERT_EQ(select(), ZEL_SUCCESS);
         ASSERT_NE(ring(), nullptr);

@@ -83,10 +83,12 @@ TEST_F(Zv14OpenTest, NoPolarityCheckIsChosenOutsideThatBranch)
         SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.phy_id) + " " + std::to_string(c.flags));
         StartHostFromText(Zv14Host(c.device, c.phy_id));
         EXPECT_EQ(Open(c.flags), ZEL_SUCCESS);
-        if (handle_)
+        if (handle_) {
             EXPECT_NE(Hw()->phy.ops.check_polarity, tavo_check_polarity_m88);
-        if (handle_)
+        }
+        if (handle_) {
             EXPECT_NE(Hw()->phy.ops.acquire, nullptr) << "the PHY acquire stays";
+        }
         if (handle_)
             ZelReleaseAdapter(handle_);
         handle_ = nullptr;

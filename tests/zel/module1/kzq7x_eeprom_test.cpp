@@ -117,8 +117,9 @@ TEST_F(Kzq7xEeprom, ImageWritesAgainstACompareImage)
         for (u16 word : Model(c.device).eeprom().image())
             sum = (u16)(sum + word);
         EXPECT_EQ(sum, 0xBABA);
-        if (c.asf)
+        if (c.asf) {
             EXPECT_EQ(ZelValidateManageabilityCrcs(handle_, nullptr, 0), ZEL_SUCCESS);
+        }
         EXPECT_EQ(_ZelKzq7xWriteEepromImage(handle_, nullptr, c.words, 1, nullptr), 0xC86A200Bu);
         Release();
     }

@@ -176,8 +176,9 @@ TEST(Kzq7xCaptureReader, RefusesWhatIsNotAnEthernetCapture)
         std::vector<zkt::sim::PcapRecord> records;
         std::string error;
         EXPECT_EQ(zkt::sim::ReadPcapFile(path, &records, &error), c.reason == nullptr);
-        if (c.reason)
+        if (c.reason) {
             EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
     }
     std::vector<zkt::sim::PcapRecord> records;
     std::string error;
@@ -269,8 +270,9 @@ TEST_F(Kzq7xSources, RingPrintersShowEveryBlockAndItsLink)
             ASSERT_TRUE(fields((*ring)[(i + 1) % ring->size()], &next_index, &next_command, &next_link, &next_phys));
             EXPECT_EQ(index, i);
             EXPECT_EQ(link, next_phys) << (*ring)[i];
-            if (ring == &rx)
+            if (ring == &rx) {
                 EXPECT_EQ(command, i + 1 == ring->size() ? 0x8000u : 0u);
+            }
         }
     }
 }

@@ -482,8 +482,9 @@ TEST_F(Kzv5xOpen, SingleRegisterOperationsAnswerAFailedAccess)
         model.SetReg(c.reg, 0x12345678u);
         model.injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.access, 1);
         EXPECT_NE(c.call(handle_), ZEL_SUCCESS);
-        if (c.access == Access::Read)
+        if (c.access == Access::Read) {
             EXPECT_EQ(model.reg(c.reg), 0x12345678u);
+        }
         model.injected_faults().Clear();
     }
 }

@@ -168,8 +168,9 @@ TEST_F(VanqFlash, AWordWriteWhoseRegisterAccessFailsProgramsTheWordsOrFails)
             const STATUS_CODE status = _ZelVanqWriteFlashData(handle(), words, kAt, 2);
             OperationFaults::Stop();
             ASSERT_TRUE(OperationFaults::Failed());
-            if (status == ZEL_SUCCESS)
+            if (status == ZEL_SUCCESS) {
                 EXPECT_EQ(memcmp(part().bytes().data() + kAt, words, sizeof(words)), 0) << "success with the words";
+            }
         }
     };
     each(OperationKind::RegisterRead, 8);

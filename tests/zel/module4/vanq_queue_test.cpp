@@ -373,8 +373,9 @@ TEST_F(VanqQueues, AResetRunsThePreQueueScriptAndPhyResetOnlyWhenDue)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(Open(0, kVanqTxRx), ZEL_SUCCESS);
-        if (c.started)
+        if (c.started) {
             ASSERT_EQ(ZelStartAdapter(handle(0)), ZEL_SUCCESS);
+        }
         Model(0).SetIndexed(0xA0, c.gate);
         Model(0).SetIndexed(0x5004, 0);
         data(0).PhyResetPending = c.phy_reset_pending;

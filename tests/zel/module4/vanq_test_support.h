@@ -69,8 +69,9 @@ protected:
     }
     void Release(u32 port)
     {
-        if (handles_[port])
+        if (handles_[port]) {
             EXPECT_EQ(ZelReleaseAdapter(handles_[port]), ZEL_SUCCESS);
+        }
         handles_[port] = nullptr;
     }
     ADAPTER_HANDLE handle(u32 port = 0) { return handles_[port]; }

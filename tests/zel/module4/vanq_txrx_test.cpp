@@ -370,8 +370,9 @@ TEST_F(VanqTxRx, ReceiveLengths)
         EXPECT_EQ(length, c.delivered);
         EXPECT_TRUE(std::equal(frame.begin(), frame.begin() + c.delivered, buffer.begin()));
         EXPECT_EQ(buffer[c.delivered], 0xEE);
-        if (c.requested)
+        if (c.requested) {
             EXPECT_EQ(Dma(Qp().ReceiveBuffers[i], 4096), std::vector<u8>(4096, 0));
+        }
         EXPECT_EQ(Qp().ReceiveConsumerIndex, i + 1);
         // The WQE went back to the adapter.
         EXPECT_EQ(Engine(0).posted_receives(), 30u);
@@ -574,8 +575,9 @@ TEST_F(VanqTxRx, AUnitIsStoppedBeforeItsBuffersGo)
                                 : Qp().ReceiveBuffers != nullptr;
             };
             ASSERT_EQ(transmit ? ZelSetTransmitUnit(handle(0), 1) : ZelSetReceiveUnit(handle(0), 1), ZEL_SUCCESS);
-            if (before == kStopped)
+            if (before == kStopped) {
                 ASSERT_EQ(ZelStopAdapter(handle(0)), ZEL_SUCCESS);
+            }
             if (before == kUnreadable)
                 Model(0).injected_faults().FailRegisters(0, 0x54, 0x57, zkt::sim::Faults::Access::Read, 1);
             const STATUS_CODE status =

@@ -182,8 +182,9 @@ TEST_F(AdminQueueSendTest, AnUnreadableHeadIsNeitherACompletionNorAFreedSlot)
         ulvo_fill_default_direct_cmd_desc(&desc, ulvo_aqc_opc_get_version);
         const s32 status = ulvo_asq_send_command(hw_, &desc, nullptr, 0, nullptr);
         EXPECT_NE(status, ULVO_SUCCESS) << spared;
-        if (spared > 0)
+        if (spared > 0) {
             EXPECT_EQ(status, ULVO_ERR_ADMIN_QUEUE_TIMEOUT) << spared;
+        }
         const u16 ntc = hw_->asq.next_to_clean;
         EXPECT_TRUE(ntc == cleaned || ntc == last) << spared << " cleaned up to " << ntc;
         firmware().SwallowCommands(0);

@@ -201,8 +201,9 @@ TEST_F(AdminQueueStartTest, ARingStartFailureFreesWhatTheRingsTookAndStartUpWork
             if (c.heap_size)
                 shortage = std::make_unique<zkt::sim::HeapShortage>(c.heap_size, c.heap_spared);
             EXPECT_EQ(ulvo_init_adminq(hw_), c.expected) << c.name;
-            if (shortage)
+            if (shortage) {
                 EXPECT_EQ(shortage->refused(), 1u) << c.name;
+            }
         }
         EXPECT_EQ(hw_->asq.count, 0) << c.name;
         EXPECT_EQ(hw_->arq.count, 0) << c.name;

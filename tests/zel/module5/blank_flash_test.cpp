@@ -274,8 +274,9 @@ TEST_F(BlankFlashTest, AFlashAccessRegisterThatCannotBeReadIsNotWrittenOrTakenAs
         model().injected_faults().FailRegisters(0, BrenmoorModel::kFla, BrenmoorModel::kFla,
                                                 zkt::sim::Faults::Access::Read, c.count);
         EXPECT_EQ(c.call(handle_), c.status);
-        if (c.count == 1)
+        if (c.count == 1) {
             EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, BrenmoorModel::kFla), 0u);
+        }
         model().injected_faults().Clear();
         EXPECT_EQ(model().registers().Peek(BrenmoorModel::kFla), before) << "nothing written over it";
         EXPECT_EQ(Byte(0x100), 0x00) << "nothing erased or written";

@@ -157,8 +157,9 @@ TEST_F(SharedCodeCommonTest, APfResetWhoseRequestRegisterFailsIsNotDone)
         EXPECT_EQ(ulvo_pf_reset(hw_), ULVO_ERR_RESET_FAILED);
         model().injected_faults().Clear();
         model().SetPfResetNeverEnds(false);
-        if (lost_write)
+        if (lost_write) {
             EXPECT_EQ(model().pf_resets(), resets) << "no reset was done";
+        }
     }
     EXPECT_EQ(ulvo_pf_reset(hw_), ULVO_SUCCESS);
 }
@@ -242,15 +243,19 @@ TEST_F(SharedCodeCommonTest, StepsOverARegisterThatCannotBeReadWriteNothing)
         EXPECT_EQ(row.call(hw_), row.status);
         EXPECT_FALSE(hw_->nvm.blank_nvm_mode) << "an unreadable flash is not a blank one";
         EXPECT_EQ(hw_->nvm.sr_size, 77u);
-        if (row.reg == BrenmoorModel::kPortNum)
+        if (row.reg == BrenmoorModel::kPortNum) {
             EXPECT_EQ(hw_->port, 3) << "no port taken from an unreadable register";
-        if (row.reg == BrenmoorModel::kFuncRid)
+        }
+        if (row.reg == BrenmoorModel::kFuncRid) {
             EXPECT_EQ(hw_->pf_id, 5) << "no PF taken from an unreadable register";
+        }
         model().injected_faults().Clear();
-        if (row.count == 1)
+        if (row.count == 1) {
             EXPECT_EQ(regs().Peek(row.reg), before) << "nothing written over a register not read";
-        if (row.reg != BrenmoorModel::kPfReset || row.count == 1)
+        }
+        if (row.reg != BrenmoorModel::kPfReset || row.count == 1) {
             EXPECT_EQ(model().pf_resets(), 0u);
+        }
     }
 }
 

@@ -41,8 +41,9 @@ protected:
     {
         EXPECT_EQ(adapter().PhyInterfaceOwned, 0);
         EXPECT_EQ(firmware().port.state.phy_debug, 0);
-        if (finished)
+        if (finished) {
             EXPECT_EQ(model().registers().Peek(0x881AC + 4 * port) & 0x100u, 0u);
+        }
     }
 };
 
@@ -306,8 +307,9 @@ TEST_F(I2cTest, ModuleByteWriteFailuresEndTheWriteWithTheStepsStatus)
         EXPECT_NE(status, ZEL_SUCCESS) << c.name;
         EXPECT_NE(lines.find(c.message), std::string::npos) << c.name << lines;
         EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, kCommandRegister), 0u) << c.name;
-        if (c.access == Access::Write || c.spared < 3)
+        if (c.access == Access::Write || c.spared < 3) {
             EXPECT_EQ(module.Peek(256 + 0x10), 0x44) << c.name;
+        }
         ExpectReleased(1);
     }
 
@@ -369,8 +371,9 @@ TEST_F(I2cTest, AnUnreachableSideBandWindowFailsTheAccess)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         model().injected_faults().FailRegisters(0, c.reg, c.reg, c.access, zkt::sim::Faults::kEvery);
-        if (c.write_fails)
+        if (c.write_fails) {
             EXPECT_NE(_ZelUlvoWriteSBOxbrRegister32(handle_, 0x1234, 5, 7), ZEL_SUCCESS);
+        }
         u32 value = 0;
         EXPECT_NE(_ZelUlvoReadSBOxbrRegister32(handle_, 0x1234, 5, &value), ZEL_SUCCESS);
         model().injected_faults().Clear();
@@ -401,8 +404,9 @@ TEST_F(I2cTest, PhyIdNvmFoundOnPortOneOrThreeAndItsImages)
         const unsigned port1 = ports().engine_commands(1);
         EXPECT_EQ(ZelIsPhyIdNvmSupported(handle_), c.supported) << c.port;
         EXPECT_EQ(ports().engine_commands(1) - port1, 1u) << "one read on port 1 first";
-        if (c.supported)
+        if (c.supported) {
             EXPECT_EQ(_ZelUlvoInterfaceFromHandle(handle_)->phy_id_nvm_port, c.port);
+        }
     }
     // Without one, the calls are refused.
     u8 byte = 0;

@@ -56,8 +56,9 @@ TEST_F(PeGlueTest, VsiAndEnableChecksStopTheBringUpBeforeAnythingIsMade)
         std::string log = DebugOutput(kSummaryMask, [&] {
             EXPECT_EQ(_ZelUlvoInitializeProtocolEngine(handle_, c.vsi, c.is_pf), c.status) << c.name;
         });
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(log.find(c.message), std::string::npos) << c.name << ": " << log;
+        }
         EXPECT_EQ(HostObjects(), "") << c.name;
         EXPECT_EQ(EngineObjects(), "") << c.name;
         EXPECT_EQ(engine().commands, 0u) << c.name;

@@ -205,13 +205,15 @@ TEST_F(IwarpHmcTest, ADeleteLeavesAnSdSharedWithALiveObject)
         SCOPED_TRACE(entry_type);
         Object(0, 0, 4096, 2);
         Object(1, 0x2000, 4096, 2);
-        if (entry_type == ULVIW_SD_TYPE_DIRECT)
+        if (entry_type == ULVIW_SD_TYPE_DIRECT) {
             ASSERT_NO_FATAL_FAILURE(DirectSd(0));
+        }
         ASSERT_EQ(Create(0, 0, 2, entry_type), ULVIW_SUCCESS);
         ASSERT_EQ(Create(1, 0, 2, entry_type), ULVIW_SUCCESS);
         // The hand-made SD's own use goes: the two objects hold it.
-        if (entry_type == ULVIW_SD_TYPE_DIRECT)
+        if (entry_type == ULVIW_SD_TYPE_DIRECT) {
             EXPECT_EQ(ulviw_prep_remove_sd_bp(hmc_.get(), 0), ULVIW_ERR_NOT_READY);
+        }
         const u64 mapped = EngineSd(0);
         ASSERT_NE(mapped, 0u);
         EXPECT_EQ(SdCommandHeaders().size(), 1u) << "the second object found its SD programmed";

@@ -264,8 +264,9 @@ TEST_F(LinkLoopbackTest, RegisterMacLoopbackWritesNothingOverARefusedRead)
         firmware().SetReturnCode(0xFF03, 0, 0);
         EXPECT_EQ(model().windows().serdes().Peek(zkt::sim::BrenmoorHssModel::kMac, kLinkControl), kLinkBefore);
         EXPECT_EQ(Register(kMacLoopback), kLoopbackBefore | (enable ? 0 : 0x8000));
-        if (enable)
+        if (enable) {
             EXPECT_EQ(Register(kPortSetup), 0u) << "no port set-up without the link control";
+        }
     }
 }
 
@@ -448,8 +449,9 @@ TEST_F(LinkLoopbackTest, LinkResetFlowControlOverRefusedRegisterCommands)
         LINK_STATE state = {};
         const std::string text =
             DebugOutput(ZEL_DEBUG_LINK_RESET, [&] { EXPECT_EQ(ZelResetLink(handle_, &settings, &state), c.status); });
-        if (c.status == 0xC86A2005u)
+        if (c.status == 0xC86A2005u) {
             EXPECT_NE(text.find("ERROR: Failed to set Loopback mode = 0x0\n"), std::string::npos) << text;
+        }
         firmware().SetReturnCode(c.refused, 0, 0);
         EXPECT_EQ(Register(kTx), kTxBefore);
         EXPECT_EQ(Register(kRx), kRxBefore);

@@ -537,8 +537,9 @@ TEST_F(LinkModesTest, QsmLoopbackOnAPhyThatFailsGivesTheLinkManagementBack)
         // Over the MAC's MDIO registers, whose data reads can fail one by one.
         Open("ext-phy qsm\napi-version 1.8\nfirmware-version 5.0", kQsm);
         model().registers().Poke(kMacLinkStatus, 0x40000000u);
-        if (!c.on_enable)
+        if (!c.on_enable) {
             ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, c.mode)) << c.name;
+        }
         model().injected_faults().FailRegisters(0, data, data, zkt::sim::Faults::Access::Read, 1, c.skip);
         u8 switched = 1;
         const std::string said = DebugOutput(ZEL_DEBUG_ALL, [&] {
@@ -617,8 +618,8 @@ TEST_F(LinkModesTest, RegisterMacLoopbackOfTheQsmDeviceAnswersTrueWhateverFails)
     model().windows().serdes().Poke(zkt::sim::BrenmoorHssModel::kMac, 0x8C260, 0xFFFFFFFFu);
     ASSERT_TRUE(_ZelUlvoSetLoopbackModeMac(handle_, 1));
     EXPECT_EQ(model().registers().Peek(0x1E3050) & 1, 1u);
-    EXPECT_EQ(model().registers().Peek(0x8C260), (((0xFFFFFFFFu & ~(1u << 29) & ~0x700u) & 0xDFC0F8FCu) + 0x80002u |
-                                                  5u << 8) & ~(1u << 23));
+    EXPECT_EQ(model().registers().Peek(0x8C260), ((((0xFFFFFFFFu & ~(1u << 29) & ~0x700u) & 0xDFC0F8FCu) + 0x80002u) |
+                                                   5u << 8) & ~(1u << 23));
     EXPECT_EQ(Mode(), 1u);
     ASSERT_TRUE(_ZelUlvoSetLoopbackModeMac(handle_, 0));
     EXPECT_EQ(model().registers().Peek(0x1E3050) & 1, 0u);

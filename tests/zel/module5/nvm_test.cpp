@@ -169,8 +169,9 @@ TEST_F(NvmTest, ReadAndWriteRangesAreCheckedBeforeSending)
         EXPECT_EQ(ulvo_write_nvm_aq(hw_, 0, c.offset, c.count, words, false) == ULVO_ERR_NVM,
                   c.status == ULVO_ERR_NVM)
             << c.offset << "+" << c.count;
-        if (c.status != ULVO_SUCCESS)
+        if (c.status != ULVO_SUCCESS) {
             EXPECT_TRUE(pf_queue().log().empty());
+        }
     }
     // The write-back of an NVM command lands in the record.
     ASSERT_EQ(ulvo_read_nvm_aq(hw_, 0, 0x18, 1, words, true), ULVO_SUCCESS);
@@ -327,16 +328,18 @@ TEST_F(NvmTest, WordNumbersPastSixteenBitsAreNotTheFirstWords)
         const u16 module = zkt::sim::BrenmoorNvm::kPortModule;
         words[zkt::sim::BrenmoorNvm::kPortModulePointerWord] = module;
         words[module] = (u16)(0x10000 - module); // inner pointer: the data at word 0x10000 + 2
-        if (c.generation == kSecondGeneration)
+        if (c.generation == kSecondGeneration) {
             ASSERT_EQ(ulvo_acquire_nvm(hw_, ULVO_RESOURCE_READ), ULVO_SUCCESS);
+        }
         u16 value = 0;
         EXPECT_EQ(ulvo_read_nvm_module_data(hw_, 0x48, 0, 2, 1, &value), ULVO_ERR_PARAM);
         EXPECT_EQ(value, 0u) << "no word handed back";
 
         u16 buffer[4] = {};
         u16 count = 4;
-        if (c.generation == kSecondGeneration)
+        if (c.generation == kSecondGeneration) {
             ASSERT_EQ(ulvo_acquire_nvm(hw_, ULVO_RESOURCE_READ), ULVO_SUCCESS);
+        }
         EXPECT_NE(ulvo_read_nvm_buffer(hw_, 0xFFFE, &count, buffer), ULVO_SUCCESS);
         EXPECT_NE(buffer[2], 0x1111) << "the first word read as word 0x10000";
         EXPECT_NE(buffer[3], 0x2222);

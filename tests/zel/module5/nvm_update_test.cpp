@@ -149,8 +149,9 @@ TEST_F(NvmUpdateTest, StructuredUpdateWritesEveryModuleAndKeepsTheDevicesFields)
     // Each module comes from where the image's pointer names it (module 3
     // from 0x123000) and lands where the device's own pointer does.
     for (const Placed &p : kModules)
-        if (p.module != 12)
+        if (p.module != 12) {
             EXPECT_EQ(Byte(p.at + 0x1000), image_[(p.module == 3 ? 0x123000 : p.at) + 0x1000]) << p.module;
+        }
     EXPECT_EQ(words()[0x300], 0xBEEF);
     EXPECT_EQ(words()[kLan + 1], 0xA100);
     EXPECT_NE(words()[0x586], 0x7777);

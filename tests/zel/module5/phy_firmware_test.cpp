@@ -367,8 +367,9 @@ TEST_F(PhyFirmwareTest, FailedPhyAccessesEndVersionReadsAndLoads)
         EXPECT_EQ(status, kPhyFailed);
         for (u32 field : record.Field)
             EXPECT_EQ(field, 0x5A5A5A5Au);
-        if (c.said)
+        if (c.said) {
             EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
 
         faults.FailRegisters(0, data, data, zkt::sim::Faults::Access::Read, 1, c.skip);
         char text[8] = "keep";
@@ -605,8 +606,9 @@ TEST_F(HalvikFirmwareTest, RefusalsAndFailures)
             firmware().SetReturnCode(0x0628, 14);
         const u32 before = halvik().streamed_words();
         EXPECT_EQ(ZelUploadPhyFirmwareModule(handle_, c.kind, image.data(), c.size, nullptr), c.status) << c.what;
-        if (c.status == kTooLarge || c.status == 1 || c.write_refused)
+        if (c.status == kTooLarge || c.status == 1 || c.write_refused) {
             EXPECT_EQ(halvik().streamed_words(), before) << c.what;
+        }
         ExpectReleased();
     }
 }

@@ -445,8 +445,9 @@ TEST_F(OrrimoEepromTest, AnUnreadableSelectRegisterIsNotAPortWithoutI2c)
         model().injected_faults().Clear();
         EXPECT_EQ(status == ZEL_SUCCESS, c.found);
         EXPECT_EQ(adapter().PhyEeprom.Detected, c.found ? 1 : 0);
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(_ZelUlvoInterfaceFromHandle(handle_)->i2c_bitbang_port, 2);
+        }
         ExpectReleased();
     }
 }

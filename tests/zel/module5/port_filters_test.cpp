@@ -245,10 +245,12 @@ TEST_F(UlvoPortFiltersTest, VlanCommandsTheFirmwareRefuses)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.before == 1)
+        if (c.before == 1) {
             ASSERT_EQ(_ZelUlvoSetupVlanFilteringEx(handle_, 1, 1, 5), ZEL_SUCCESS);
-        if (c.before == 2)
+        }
+        if (c.before == 2) {
             ASSERT_EQ(ZelSetupVlanFiltering(handle_, 1), ZEL_SUCCESS);
+        }
         firmware().SetReturnCode(c.opcode, ULVO_AQ_RC_EINVAL);
         const std::string text = DebugOutput(ZEL_DEBUG_TXRX_LOOP, [&] { EXPECT_EQ(c.call(), c.status); });
         firmware().SetReturnCode(c.opcode, 0, 0);

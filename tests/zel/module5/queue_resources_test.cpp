@@ -298,8 +298,9 @@ TEST_F(UlvoQueueResourcesTest, ADisableWhoseLaterReadsFailDoesNotReportTheQueueO
             EXPECT_EQ(_ZelUlvoDisableQueue(handle_, 7, transmit, nullptr), row.expected);
             EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, reg), 0u) << "the read was not reached";
             EXPECT_TRUE(device().Enabled(transmit, 7));
-            if (!row.stays_on)
+            if (!row.stays_on) {
                 EXPECT_EQ(model().registers().Peek(reg), before) << "nothing written over a register not read";
+            }
             device().Hold(transmit, 7, false);
             ASSERT_EQ(_ZelUlvoDisableQueue(handle_, 7, transmit, nullptr), ZEL_SUCCESS);
             EXPECT_FALSE(device().Enabled(transmit, 7));
@@ -337,8 +338,9 @@ TEST_F(UlvoQueueResourcesTest, AStepWhoseRegisterCannotBeReadWritesNothing)
     auto &r = model().registers();
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.start_on)
+        if (row.start_on) {
             ASSERT_EQ(_ZelUlvoEnableQueue(handle_, 5, row.transmit, nullptr), ZEL_SUCCESS);
+        }
         r.Poke(pre, 0x00ABC000u);
         r.Poke(ULVO_STORE_BAD_PACKETS, 0x1FF | 0x200);
         const u32 before = r.Peek(row.reg);
@@ -347,8 +349,9 @@ TEST_F(UlvoQueueResourcesTest, AStepWhoseRegisterCannotBeReadWritesNothing)
         EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, row.reg), 0u) << "the read was not reached";
         EXPECT_EQ(r.Peek(row.reg), before);
         EXPECT_EQ(device().Enabled(row.transmit, 5), row.start_on);
-        if (row.start_on)
+        if (row.start_on) {
             ASSERT_EQ(_ZelUlvoDisableQueue(handle_, 5, row.transmit, nullptr), ZEL_SUCCESS);
+        }
     }
 }
 

@@ -404,7 +404,7 @@ TEST_F(SecureUpdateTest, FlatUpdateOrderAndPreservationSelector)
                 order.push_back(entry.written[17]);
         }
         EXPECT_EQ(order, c.order) << std::hex << c.flags;
-        EXPECT_EQ(words()[0x100000 / 2 + 7], (u16)((14 * 5 + c.flags) & 0xFF | ((15 * 5 + c.flags) & 0xFF) << 8));
+        EXPECT_EQ(words()[0x100000 / 2 + 7], (u16)(((14 * 5 + c.flags) & 0xFF) | ((15 * 5 + c.flags) & 0xFF) << 8));
     }
 }
 

@@ -194,8 +194,9 @@ TEST_F(ShadowRamTest, ChecksumUpdateFailuresReachTheCaller)
             firmware().SetReturnCode(c.opcode, c.code, c.times);
         firmware().SetNvmEventsDropped(c.events_dropped);
         EXPECT_EQ(ZelUpdateEepromChecksum(handle_), c.expected);
-        if (!c.events_dropped)
+        if (!c.events_dropped) {
             EXPECT_EQ(words()[63], stored) << "nothing written";
+        }
         EXPECT_EQ(firmware().nvm_owner(), -1) << "ownership given back";
         if (c.opcode)
             firmware().SetReturnCode(c.opcode, ULVO_AQ_RC_OK, 0);
@@ -236,16 +237,18 @@ TEST_F(ShadowRamTest, VersionsETrackAndPointerWords)
         image[43] = 0xFFFF;
         u16 map = 0, second = 7;
         EXPECT_EQ(_ZelUlvoGetNvmMapVersion(handle_, &map, &second, image.data(), 64), c.status) << std::hex << c.w41;
-        if (c.status == ZEL_SUCCESS)
+        if (c.status == ZEL_SUCCESS) {
             EXPECT_EQ(map, c.map);
+        }
         EXPECT_EQ(second, 0) << "0xFFFF reads as 0";
         // The device answers the same from its own words.
         words()[41] = c.w41;
         words()[33] = c.w33;
         words()[34] = c.w34;
         EXPECT_EQ(_ZelUlvoGetNvmMapVersion(handle_, &map, nullptr, nullptr, 0), c.status);
-        if (c.status == ZEL_SUCCESS)
+        if (c.status == ZEL_SUCCESS) {
             EXPECT_EQ(map, c.map);
+        }
     }
     EXPECT_EQ(_ZelUlvoGetNvmMapVersion(handle_, nullptr, nullptr, nullptr, 0), ZEL_INVALID_PARAMETER);
     std::vector<u16> image(64, 0);

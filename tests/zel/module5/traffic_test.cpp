@@ -336,8 +336,9 @@ TEST_F(UlvoTrafficTest, ABurstOverATailThatCannotBeReadSendsNothingAndSaysSo)
         EXPECT_EQ(wire().sent().size(), sent);
         EXPECT_EQ(model().registers().Peek(kTail), tail);
         EXPECT_EQ(Tx()->next_to_use, next);
-        if (c.skip == 0)
+        if (c.skip == 0) {
             EXPECT_EQ(_ZelGetTransmitBufferCount(adapter), buffers) << "the loaded buffers given back";
+        }
 
         count = 4;
         ASSERT_EQ(ZelTransmitPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count), ZEL_SUCCESS);
@@ -503,8 +504,9 @@ TEST_F(UlvoTrafficTest, WireFramesCarryTheirHashTypeAndChecksumErrors)
         s32 word = 0;
         EXPECT_EQ(Receive(nullptr, &word), sent);
         EXPECT_EQ((u32)word, c.word);
-        if (!c.corrupt)
+        if (!c.corrupt) {
             EXPECT_EQ(_ZelHandleToStructurePtr(handle_)->LastRssHash, (u32)std::stoul(expected));
+        }
     }
 
     // Hashing off for every class: no RSS status, no class bits.

@@ -311,8 +311,9 @@ TEST_F(Pn40rFlashDataTest, AProgramWhoseRegisterAccessFailsAnswersIt)
         EXPECT_EQ(control & 0x400u, 0u) << "the controller is disabled";
         EXPECT_EQ(lock & 1u, 0u) << "the flash is given back";
         EXPECT_EQ(pair, 0x11223344u);
-        if (c.word_left_unwritten)
+        if (c.word_left_unwritten) {
             EXPECT_EQ(Flash().store().Byte(kAt), 0xFF) << "no program went out";
+        }
         ASSERT_EQ(ZelWriteFlash32(handle, kAt, kWord), ZEL_SUCCESS);
         u32 value = 0;
         ASSERT_EQ(ZelReadFlash32(handle, kAt, &value), ZEL_SUCCESS);
@@ -460,8 +461,9 @@ TEST_F(Pn40rFlashDataTest, AChipEraseWhoseRegisterAccessFailsAnswersIt)
         EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(4, c.fault.reg), 0u) << "the fault was not reached";
         Model(kPf).injected_faults().Clear();
         ExpectClosed();
-        if (c.chip_left_unerased)
+        if (c.chip_left_unerased) {
             EXPECT_EQ(Flash().store().Byte(kAt), 0x5A) << "no erase went out";
+        }
         ASSERT_EQ(ZelEraseFlashImage(handle), ZEL_SUCCESS);
         EXPECT_EQ(Flash().store().Byte(kAt), 0xFF);
         TearDown();
@@ -606,8 +608,9 @@ TEST_F(Pn40rFlashDataTest, WholeFlashWriteErasesThePartAndReadsBack)
         const std::vector<u8> zeros(cells.size(), 0x00);
         cells.Program(0, zeros.data(), zeros.size());
         u32 flash_size = c.flash_size;
-        if (flash_size == 0)
+        if (flash_size == 0) {
             ASSERT_EQ(ZelGetFlashSize(handle, &flash_size), ZEL_SUCCESS);
+        }
         std::vector<u8> image(flash_size);
         for (size_t i = 0; i < image.size(); i++)
             image[i] = (u8)(i * 13 + (i >> 9));

@@ -379,8 +379,9 @@ TEST_F(Pn40rFlashTest, FlashSettingsAndTheImageFile)
     for (const Case &c : cases) {
         std::string error;
         EXPECT_EQ(model.Configure(c.key, c.value, &error), c.accepted) << c.key << " " << c.value;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_FALSE(error.empty()) << c.key;
+        }
     }
 
     ScratchDir scratch;

@@ -64,8 +64,9 @@ TEST_F(Pn40rIovTest, PoolsDivideQueuesVectorsAndWindows)
         EXPECT_EQ(model.reg(0x2000 + last), 0x1FFFFFu);
         EXPECT_EQ(model.reg(0x12800), 256u + last * c.vectors) << "vector 0 links to the last VF's block";
         EXPECT_EQ(model.reg(0x12800 + 2 * (256u + 2 * c.vectors)), 256u + c.vectors);
-        if (c.first_queue > 128)
+        if (c.first_queue > 128) {
             EXPECT_EQ(model.reg(0x4006 + 64 * 130), 0xFCu) << "a queue left to nobody";
+        }
     }
 }
 

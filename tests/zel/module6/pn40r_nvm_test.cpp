@@ -61,8 +61,9 @@ TEST_F(Pn40rNvmTest, ModulePointersAndSizes)
             Model(kPf).flash().store().Poke(21 + i, c.pointer[i]);
         u32 offset = 0;
         EXPECT_EQ(ZelGetFlashModuleOffset(H(), 26, &offset), c.status);
-        if (c.status == ZEL_SUCCESS)
+        if (c.status == ZEL_SUCCESS) {
             EXPECT_EQ(offset, c.offset);
+        }
     }
     struct SizeCase {
         u8 byte;
@@ -73,8 +74,9 @@ TEST_F(Pn40rNvmTest, ModulePointersAndSizes)
         Model(kPf).flash().store().Poke(20, c.byte);
         u32 size = 0;
         EXPECT_EQ(ZelGetFlashModuleSize(H(), 26, &size), c.status);
-        if (c.status == ZEL_SUCCESS)
+        if (c.status == ZEL_SUCCESS) {
             EXPECT_EQ(size, c.size);
+        }
     }
     u32 value = 0;
     EXPECT_EQ(_ZelPn40rGetFlashModuleOffset(H(), 27, &value), ZEL_INVALID_PARAMETER);

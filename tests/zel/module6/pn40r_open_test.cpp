@@ -494,8 +494,9 @@ TEST_F(Pn40rOpenTest, AStopThatCannotReadTheQueuesFails)
         EXPECT_EQ(ZelStopAdapter(handle), PN40R_ADAPTER_STOP_FAILED);
         Model(kPf).injected_faults().Clear();
         EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 0);
-        if (c.reg == kTxQueueControl && c.access == Access::Read && c.skip == 0)
+        if (c.reg == kTxQueueControl && c.access == Access::Read && c.skip == 0) {
             EXPECT_EQ(Model(kPf).reg(kTxQueueControl), transmit) << "nothing is written over it";
+        }
         EXPECT_EQ(ZelStopAdapter(handle), ZEL_SUCCESS);
         EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 1);
         TearDown();
@@ -560,8 +561,9 @@ TEST_F(Pn40rOpenTest, Bar4AndFlashIdentificationAtOpen)
         EXPECT_EQ(Adapter(kPf).Bar4Base != nullptr, c.bar4);
         EXPECT_EQ(Family(kPf).bar4_available, c.bar4 ? 1 : 0);
         EXPECT_EQ(Adapter(kPf).Flash.FlashId, c.flash_id);
-        if (!c.bar4)
+        if (!c.bar4) {
             EXPECT_EQ(Model(kPf).bar4_writes(), 0u);
+        }
         TearDown();
     }
 }

@@ -222,10 +222,12 @@ TEST_F(Pn40rOpsTest, PepNumberFromTheVpd)
         EXPECT_EQ(Family(kPf).pep_number, c.read == ZEL_SUCCESS ? c.pep : PN40R_NO_PEP);
         pep = 0xABC;
         const std::string log = CaptureDebug(ZEL_DEBUG_INIT, [&] { EXPECT_EQ(ZelReadPepNumber(Pf(), &pep), c.read); });
-        if (c.read == ZEL_SUCCESS)
+        if (c.read == ZEL_SUCCESS) {
             EXPECT_EQ(pep, c.pep);
-        if (c.message)
+        }
+        if (c.message) {
             EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        }
         TearDown();
     }
 }

@@ -173,8 +173,9 @@ TEST_F(Pn40rQueues, AQueueWhoseSetUpWasLostIsGivenBackAndSetUpNextTime)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const u32 queue = c.queue;
-        if (c.transmit)
+        if (c.transmit) {
             ASSERT_EQ(_ZelPn40rFreeTransmitResourcesPerQueue(handle_, queue), ZEL_SUCCESS);
+        }
         auto make_current = [&] {
             return c.transmit ? ZelSetCurrentTxQueue(handle_, queue) : ZelSetCurrentRxQueue(handle_, queue);
         };
@@ -462,8 +463,9 @@ TEST_F(Pn40rQueues, ARegisterThatCannotBeReadIsNotTakenForZero)
         const u32 before = model().reg(c.reg);
         model().injected_faults().FailRegisters(0, c.reg * 4, c.reg * 4 + 3, Access::Read, 1, c.skip);
         EXPECT_EQ(c.call(), ZEL_OS_IO_FAILURE);
-        if (c.unchanged)
+        if (c.unchanged) {
             EXPECT_EQ(model().reg(c.reg), before) << "nothing written over the failed read";
+        }
     }
 }
 

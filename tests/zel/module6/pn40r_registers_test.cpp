@@ -36,8 +36,9 @@ TEST_F(Pn40rRegistersTest, WindowNumbersAndLimits)
     for (const Case &c : cases) {
         u32 value = 0xDEAD;
         EXPECT_EQ(ZelReadMacRegister32(handle, c.reg, &value), c.status) << std::hex << c.reg;
-        if (c.status == ZEL_SUCCESS)
+        if (c.status == ZEL_SUCCESS) {
             EXPECT_EQ(value, c.value) << std::hex << c.reg;
+        }
     }
     EXPECT_EQ(_ZelPn40rReadMacRegister32(handle, 0x10, nullptr), ZEL_INVALID_PARAMETER);
     EXPECT_EQ(ZelWriteMacRegister32(handle, 0x80000020, 0x77), ZEL_SUCCESS);

@@ -70,8 +70,9 @@ protected:
     ADAPTER_HANDLE Open(const std::string &address)
     {
         ADAPTER_HANDLE &handle = handles_[address];
-        if (!handle)
+        if (!handle) {
             EXPECT_EQ(ZelInitializeAdapter(Location(address), nullptr, &handle, open_flags_), ZEL_SUCCESS) << address;
+        }
         return handle;
     }
     pn40r_family_record &Family(const std::string &address) { return *FamilyOf(Open(address)); }

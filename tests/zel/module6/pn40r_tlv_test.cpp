@@ -98,8 +98,9 @@ TEST(Pn40rTlvTest, ParseEdgeCases)
         u32 *results[PN40R_TLV_MAX_ATTR];
         EXPECT_EQ(pn40r_tlv_attr_parse(c.msg.data(), results, c.table), c.result) << c.what;
         for (int id = 0; id < PN40R_TLV_MAX_ATTR; id++) {
-            if (c.result == PN40R_SUCCESS || c.result == PN40R_ERR_NOT_IMPLEMENTED)
+            if (c.result == PN40R_SUCCESS || c.result == PN40R_ERR_NOT_IMPLEMENTED) {
                 EXPECT_EQ(results[id] != nullptr, id == c.present) << c.what << " " << id;
+            }
         }
     }
 }

@@ -185,10 +185,12 @@ TEST_F(OzukSharedExtra, PackageCompatibilityWithTheActivePackage)
             DebugOutput(OZUK_DEBUG_MASK, [&] { status = ozuk_chk_pkg_compat(hw(), image.data(), &seg); });
         EXPECT_EQ(status, c.status);
         EXPECT_NE(log.find("Package format version: 1.0.0.0\n"), std::string::npos);
-        if (c.line)
+        if (c.line) {
             EXPECT_NE(log.find(c.line), std::string::npos) << log;
-        if (c.type == 0x10)
+        }
+        if (c.type == 0x10) {
             EXPECT_EQ(seg, image.data() + 12);
+        }
     }
     // No active package in the list: nothing to be incompatible with.
     firmware().pkg_store().packages[0].active = false;

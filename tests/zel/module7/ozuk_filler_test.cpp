@@ -361,8 +361,9 @@ TEST_F(OzukFiller, EmptyAndPendingSlotsAnswerNotImplemented)
     u32 pending = 0;
     while (pending < ZEL_FUNCTION_TABLE_SIZE && !_ZelOzukFilledPending(&adapter(), pending))
         pending++;
-    if (pending < ZEL_FUNCTION_TABLE_SIZE) // every row of this fill may be built by now
+    if (pending < ZEL_FUNCTION_TABLE_SIZE) { // every row of this fill may be built by now
         EXPECT_EQ(adapter().Functions.Slot[pending], nullptr);
+    }
     EXPECT_NE(adapter().Functions.Slot[389], nullptr);
     u32 value = 0;
     EXPECT_EQ(ZelReadMacRegister32(handle_, OZUK_REG_PF_NUMBER, &value), ZEL_SUCCESS);

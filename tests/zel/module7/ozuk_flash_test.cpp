@@ -471,8 +471,9 @@ TEST_F(OzukFlash, ModuleUpdateRefusalsGiveTheNvmBack)
         if (c.opcode == 0x0008)
             Model(13).injected_faults().AnswerCommand("firmware", 0x0703, 0x05, 1);
         EXPECT_EQ(ZelUpdateFlashModuleEx(handle_, 13, data.data(), (u32)data.size(), 0x80), c.status);
-        if (c.opcode != 0x0008) // the retaking's retries overrun the command log
+        if (c.opcode != 0x0008) { // the retaking's retries overrun the command log
             EXPECT_EQ(Sent(13, 0x0703).size(), c.pages);
+        }
         EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), -1) << "the NVM stayed taken";
         EXPECT_EQ(block().FlashOwnershipHeld, 0);
         EXPECT_EQ(block().ToolsQueueReferences, 0);

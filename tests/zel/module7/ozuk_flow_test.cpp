@@ -137,8 +137,9 @@ TEST_F(OzukFlowProfiles, ExtractionWords)
     for (const Case &c : kCases) {
         std::map<u32, Word> words;
         EXPECT_EQ(Build(c.blk, c.segs, &words), c.status) << c.name;
-        if (c.status == OZUK_SUCCESS || !c.words.empty())
+        if (c.status == OZUK_SUCCESS || !c.words.empty()) {
             EXPECT_EQ(words, c.words) << c.name;
+        }
     }
 }
 

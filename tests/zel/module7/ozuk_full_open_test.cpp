@@ -165,8 +165,9 @@ TEST_F(OzukFullOpen, FlashAndTrafficOpenCarriesTheSetUpOverTheToolsQueue)
         EXPECT_EQ(block().ToolsQueueReferences, 0);
         Release();
         EXPECT_EQ(Model(c.device).registers().Peek(0x80240), 0u);
-        if (c.device == 0)
+        if (c.device == 0) {
             EXPECT_EQ(Model(0).claim_writes().back(), 0xFFFFFFFFu) << "the window given back";
+        }
     }
 }
 

@@ -143,10 +143,12 @@ protected:
                                 ZelIsDriverlessMode() != 0,
                                 adapter().MemoryBarExclusive != 0};
                     EXPECT_EQ(id.mode, f.mode);
-                    if (flags & 0xF0000000u)
+                    if (flags & 0xF0000000u) {
                         EXPECT_EQ(id.phy_part, f.phy_part);
-                    if (flags & 0x40000000u)
+                    }
+                    if (flags & 0x40000000u) {
                         EXPECT_EQ(id.flash_window, f.window);
+                    }
                     // The roads each function was put on to reach.
                     const bool bound = strncmp(f.settings, kBound, strlen(kBound)) == 0;
                     EXPECT_EQ(id.driverless, road.driverless || (flags & 0x2000u) != 0);

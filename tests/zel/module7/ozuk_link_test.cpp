@@ -547,10 +547,12 @@ TEST_F(OzukLink, ARefusedStepEndsTheResetWithItsFailure)
             DebugOutput(0x2000, [&] { EXPECT_EQ(ZelResetLink(handle_, &settings, &state), 0xC86A0A02u); });
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
         EXPECT_EQ(state.LinkEstablished, 7) << "the caller's state was written";
-        if (c.not_sent)
+        if (c.not_sent) {
             EXPECT_TRUE(SentTo(0, c.not_sent).empty()) << std::hex << c.not_sent;
-        if (c.count == 20)
+        }
+        if (c.count == 20) {
             EXPECT_GE(sim_->clock.Peek() - start, 20 * 100 * 1000000ull);
+        }
         Model(0).injected_faults().Clear();
     }
     LINK_SETTINGS settings = Forced(0x4000);

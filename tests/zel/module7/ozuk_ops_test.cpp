@@ -199,8 +199,9 @@ TEST_F(OzukOps, AWakeUpFilterSetUpWhoseRegisterIsNotReachedFails)
         Model(0).injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.access, 1);
         EXPECT_EQ(ZelSetWakeUpFilters(handle_, 0xF00FF), ZEL_OS_IO_FAILURE);
         Model(0).injected_faults().Clear();
-        if (c.access == Access::Read)
+        if (c.access == Access::Read) {
             EXPECT_EQ(regs.Peek(c.reg), 0x100u) << "a word not read keeps its bits";
+        }
     }
 }
 
@@ -418,8 +419,9 @@ TEST_F(OzukOps, RssKeysAndLookupTables)
             << (int)row.type << " " << row.size;
         const auto sent = SentTo(0, OZUK_AQC_SET_RSS_LUT);
         ASSERT_EQ(sent.size(), row.status == OZUK_SUCCESS ? 1u : 0u);
-        if (!sent.empty())
+        if (!sent.empty()) {
             EXPECT_EQ(DescGet16(sent[0], 18), row.type | row.code << 2);
+        }
     }
     std::vector<u8> read(512);
     ASSERT_EQ(ozuk_aq_get_rss_lut(hw(), 2, 2, read.data(), 512), OZUK_SUCCESS);

@@ -51,7 +51,7 @@ template <typename Record> void RoundTrip(const ozuk_ctx_ele *table, bool stops_
     memset(&back, 0, sizeof(back));
     ozuk_get_ctx(image, reinterpret_cast<u8 *>(&back), table);
     for (const ozuk_ctx_ele *e = table; e->width; e++) {
-        if (e->size_of > 8 || e->width > 8u * e->size_of || (e->lsb % 8) + e->width > 8u * e->size_of)
+        if (e->size_of > 8 || e->width > 8u * e->size_of || (e->lsb % 8u) + e->width > 8u * e->size_of)
             continue; // the field does not fit its member's access
         u64 value = 0;
         memcpy(&value, reinterpret_cast<const u8 *>(&back) + e->offset, e->size_of);

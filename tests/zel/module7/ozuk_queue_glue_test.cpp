@@ -151,8 +151,9 @@ TEST_F(OzukGlue, AQueueThatCannotComeUpIsLeftDisabled)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.cause << " on queue " << c.queue);
-        if (c.queue == 0)
+        if (c.queue == 0) {
             ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+        }
         c.arm();
         EXPECT_EQ(c.queue ? ZelInitializeControlQ(handle_, c.queue, 8) : ZelInitializeAdminQ(handle_, 8), c.status);
         EXPECT_EQ(r.Peek(c.send_length), 0u);

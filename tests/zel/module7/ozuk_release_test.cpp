@@ -79,8 +79,9 @@ TEST_F(OzukReleaseTest, ARefusedNodeDeletionIsReportedByTheStopAndDoneByTheRelea
                                                 << ", deletion " << spared);
                 ASSERT_EQ(Open(device, kTraffic), ZEL_SUCCESS);
                 Model(device).injected_faults().AnswerCommand("firmware", kDeleteElements, kRefused, 1, spared);
-                if (!in_release)
+                if (!in_release) {
                     EXPECT_NE(ZelStopAdapter(handle_), ZEL_SUCCESS) << "the node stayed in the firmware";
+                }
                 Release();
                 ExpectGivenBack(device);
             }

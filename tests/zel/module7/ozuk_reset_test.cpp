@@ -140,10 +140,12 @@ TEST_F(OzukReset, APfResetWhoseStateCannotBeReadFails)
         requested += c.pf_resets;
         EXPECT_EQ(Model(0).pf_resets(), requested);
         // The failed reset leaves the queues it shut down.
-        if (!block().QueueEnabled[1])
+        if (!block().QueueEnabled[1]) {
             ASSERT_EQ(ZelInitializeAdminQ(handle_, 32), ZEL_SUCCESS);
-        if (!block().QueueEnabled[4])
+        }
+        if (!block().QueueEnabled[4]) {
             ASSERT_EQ(ZelInitializeControlQ(handle_, 4, 32), ZEL_SUCCESS);
+        }
         requested = Model(0).pf_resets();
         ASSERT_EQ(ZelResetAdapterEx(handle_, 7), ZEL_SUCCESS) << "the next reset resets";
         EXPECT_EQ(Model(0).pf_resets(), ++requested);

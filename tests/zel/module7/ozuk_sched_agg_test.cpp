@@ -392,8 +392,9 @@ TEST_F(OzukSchedAgg, PortDumpInBothPortModes)
                  "\tmac_addr: 00:1a:2b:3c:4d:5e\n",
                  c.head, pi()->lport, c.kind, pi()->last_teid);
         EXPECT_NE(text.find(expected), std::string::npos) << text;
-        if (!c.multi_port)
+        if (!c.multi_port) {
             EXPECT_EQ(text.find("phys_port"), std::string::npos);
+        }
     }
     hw()->multi_port_mode = saved_mode;
     pi()->flags = saved_flags;

@@ -82,8 +82,9 @@ TEST(OzukSwitchRule, ActionWordsAndHeaders)
         EXPECT_EQ(rule[6] | rule[7] << 8, 7) << c.name;
         EXPECT_EQ(Get32(rule + 8), c.action) << c.name;
         EXPECT_EQ(rule[14] | rule[15] << 8, 16) << c.name;
-        if (!c.header.empty())
+        if (!c.header.empty()) {
             EXPECT_EQ(std::vector<u8>(rule + 16, rule + 32), c.header) << c.name;
+        }
     }
 }
 

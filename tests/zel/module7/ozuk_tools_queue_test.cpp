@@ -201,8 +201,9 @@ TEST_F(OzukWindow, NestedClaimIsWrittenOnceAndFreePatterns)
     for (const Case &c : cases) {
         registers().Poke(0x82000, c.word);
         EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), c.status) << std::hex << c.word;
-        if (c.status == ZEL_SUCCESS)
+        if (c.status == ZEL_SUCCESS) {
             EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+        }
         EXPECT_EQ(block().ToolsQueueReferences, 0);
     }
     registers().Poke(0x82000, 0xFFFFFFFF);
@@ -359,8 +360,9 @@ TEST_F(OzukHostTest, AnAdapterClosedAfterAFailedGiveBackGivesTheToolsQueueBack)
         Model(device).injected_faults().FailRegisters(0, reg, reg, Access::Write, 1);
         EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_OS_IO_FAILURE);
         Release();
-        if (device == 0)
+        if (device == 0) {
             EXPECT_EQ(Model(0).claim_writes().back(), 0xFFFFFFFFu) << "given back";
+        }
         EXPECT_EQ(Model(device).registers().Peek(0x80240), 0u) << "no ring left live";
         ASSERT_EQ(Open(device, 0x20000000), ZEL_SUCCESS) << "the function opens again";
         EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);

@@ -400,8 +400,9 @@ TEST_F(OzukTxRxPaths, AHeadThatCannotBeReadCountsNothingSent)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.method)
+        if (row.method) {
             ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, row.method, 1), ZEL_SUCCESS);
+        }
         regs().Poke(0xE0000, 20);
         tx()->next_to_use = 5;
         for (u32 i = 20; i < 64; i++)

@@ -112,8 +112,9 @@ TEST_F(OzukxEeprom, RefusedChunkIsWrittenWordByWord)
     Model(kSimulator).faults().Arm(0x0703, zkt::sim::QueueFault{zkt::sim::QueueFault::Kind::ReturnCode, 14});
     ASSERT_EQ(ZelWriteSharedEepromImage(handle_, image.data(), (u32)image.size(), 1, 0, nullptr), ZEL_SUCCESS);
     for (u16 i = 0; i < image.size(); i++) {
-        if (i != 5)
+        if (i != 5) {
             EXPECT_EQ(peer().nvm.Word(i), image[i]) << i;
+        }
     }
     EXPECT_EQ(peer().nvm.Word(5), kept) << "a read-only word is passed over";
     // The transport refused the chunk before the firmware saw it: sixteen

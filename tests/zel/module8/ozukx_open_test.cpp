@@ -170,8 +170,9 @@ TEST_F(OzukxOpen, AFailedFullOpenGivesEverythingBack)
         SCOPED_TRACE(c.name);
         zkt::sim::Faults &faults = Model(kSimulator).injected_faults();
         std::string error;
-        if (c.fault_value)
+        if (c.fault_value) {
             ASSERT_TRUE(faults.Configure("fault-command", c.fault_value, &error)) << error;
+        }
         if (c.refuse_dma)
             faults.RefuseAllocations(1);
         STATUS_CODE status = ZEL_SUCCESS;
@@ -184,8 +185,9 @@ TEST_F(OzukxOpen, AFailedFullOpenGivesEverythingBack)
             refused = shortage ? shortage->refused() : 0;
         });
         EXPECT_EQ(status, c.status);
-        if (c.heap_size)
+        if (c.heap_size) {
             EXPECT_GE(refused, 1u);
+        }
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
         EXPECT_EQ(handle_, nullptr);
         EXPECT_EQ(Reg(OZUKX_SQ_LEN), 0u);

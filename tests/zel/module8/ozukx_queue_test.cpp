@@ -374,8 +374,6 @@ TEST_F(OzukxQueue, ALostDoorbellTakesTheCommandBack)
     EXPECT_EQ(peer().Opcodes(), std::vector<u16>{0x0008}) << "the failed command never ran";
 }
 
-} // namespace
-
 // A ring register write of the initialisation that never reached the
 // device (the base low alone was read back) once left the queue up over
 // registers never written, and the initialisation answered success: now
@@ -406,3 +404,5 @@ TEST_F(OzukxQueue, ARingWriteThatIsLostFailsTheInitialisation)
         ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
     }
 }
+
+} // namespace

@@ -182,8 +182,9 @@ TEST_F(OzukxReset, APfResetWhoseRegisterFailedIsNotDone)
         EXPECT_EQ(ozukx_reset(hw(), 1), OZUK_ERR_RESET_FAILED);
         model.injected_faults().Clear();
         model.SetResetsNeverEnd(false);
-        if (lost_write)
+        if (lost_write) {
             EXPECT_EQ(model.pf_resets(), resets) << "no reset was done";
+        }
     }
     EXPECT_EQ(ozukx_reset(hw(), 1), OZUK_SUCCESS);
 }

@@ -456,8 +456,9 @@ TEST_F(YrdcTest, FailedOpeningsAndBadArguments)
             zkt::sim::HeapShortage shortage(sizeof(HW_PROGRAMMABLE), spared);
             status = Open();
         }
-        if (status != ZEL_SUCCESS)
+        if (status != ZEL_SUCCESS) {
             EXPECT_EQ(handle_, nullptr) << spared;
+        }
         if (steps.empty() || steps.back() != status)
             steps.push_back(status);
     }
@@ -476,8 +477,9 @@ TEST_F(YrdcTest, FailedOpeningsAndBadArguments)
             zkt::sim::HeapShortage shortage(ZEL_PCI_CONFIG_BYTES, spared);
             status = Open();
         }
-        if (status != ZEL_SUCCESS)
+        if (status != ZEL_SUCCESS) {
             EXPECT_EQ(handle_, nullptr) << spared;
+        }
         if (steps.empty() || steps.back() != status)
             steps.push_back(status);
     }

@@ -194,8 +194,9 @@ TEST_F(QueueTest, CountsBeyondAnyBlockSizeFailWithNothingLaid)
                       ZEL_SUCCESS);
             EXPECT_EQ(amount, 0u);
         }
-        if (road.pool)
+        if (road.pool) {
             EXPECT_EQ(adapter().TxBufferPool.Entries, nullptr);
+        }
         Release();
     }
 }

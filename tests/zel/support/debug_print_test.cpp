@@ -29,8 +29,6 @@ protected:
     size_t opening_size_ = 0;
 };
 
-} // namespace
-
 TEST_F(DebugPrint, MessageShownWhenItsMaskSharesABit)
 {
     OpenLog(0x200);
@@ -292,3 +290,5 @@ TEST_F(DebugPrint, ASecondStartWithTheLibraryLogOpenSaysNothing)
     std::filesystem::current_path(cwd);
     EXPECT_EQ(said.find("Cannot open the library log"), std::string::npos) << said;
 }
+
+} // namespace

@@ -115,8 +115,9 @@ TEST_F(BrenmoorPcieEqTest, ForcedCoefficientsStayWithinTheSum)
         ClearLogs();
         EXPECT_EQ(adapter_->PCIeTXFFEForce("2", c.cm1, c.c0, c.c1), c.status) << int(c.cm1) << "," << int(c.c0);
         EXPECT_EQ(Forced(2), c.after) << int(c.cm1) << "," << int(c.c0);
-        if (c.after == c.before)
+        if (c.after == c.before) {
             EXPECT_EQ(AnalogWrites(), 0u) << int(c.cm1) << "," << int(c.c0);
+        }
     }
 }
 

@@ -64,8 +64,9 @@ TEST_F(DrummetLanesTest, Patterns)
         EXPECT_EQ(Count(out, c.line), c.lines) << c.lane << " " << c.pattern << ": " << out;
         EXPECT_EQ(Space(0).Peek(kLaneTarget, kPrbsSelect) & 7, c.selector) << c.lane << " " << c.pattern;
         EXPECT_EQ(Dfx(), c.selector == 7 ? 0u : 3u) << "COMPLIANCE with the pattern, " << c.pattern;
-        if (c.selector == 7)
+        if (c.selector == 7) {
             EXPECT_TRUE(Space(0).writes().empty()) << c.lane << " " << c.pattern;
+        }
     }
     // A generator that fails its writes is not reported as set.
     Space(0).FailWrites(kLaneTarget, kPrbsSelect, 0xC86A4012u);

@@ -243,8 +243,9 @@ TEST_F(JtagRoutinesTest, IdAndDataReadsAnswerTheStepThatFailed)
         const bool failed = c.id ? JtagReadId(&value) != 0 : JtagReadData(&value) != 0;
         EXPECT_EQ(failed, c.failed) << fault;
         EXPECT_EQ(host().CallsOf(21).size(), c.runs) << fault;
-        if (c.ordinal == 22)
+        if (c.ordinal == 22) {
             EXPECT_TRUE(host().CallsOf(23).empty()) << fault;
+        }
         TearDown();
     }
 }

@@ -120,7 +120,7 @@ TEST_F(KestrolmEndToEnd, EyeHeightMargining)
     const std::string rx = Body(Command("SNIVA RX GET-EHM PHY:RAVESK SIDE:LINE 0"));
     EXPECT_NE(rx.find("interval = 20\r\n"), std::string::npos) << rx;
     EXPECT_EQ(rx.find("Error"), std::string::npos) << rx;
-    for (const std::string &side : {"Negative", "Positive"}) {
+    for (const std::string side : {"Negative", "Positive"}) {
         const double human = Crossing(ehm, "10^-12 BER at " + side + "(mv):");
         const double json = Crossing(rx, "\"10^-12 BER at " + side + "(mv)\":");
         EXPECT_GT(human, 0.0) << side << ehm;

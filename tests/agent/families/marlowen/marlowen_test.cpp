@@ -236,8 +236,9 @@ TEST_F(MarlowenFamilyTest, LaneChecksAndPatterns)
         space.ClearLog();
         const std::string out = Printed([&] { EXPECT_EQ(adapter.TxSetPattern(c.lane, c.pattern), c.status); });
         EXPECT_EQ(!space.writes().empty(), c.writes) << c.lane << " " << c.pattern;
-        if (c.printed)
+        if (c.printed) {
             EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+        }
     }
     std::string json = "kept";
     EXPECT_EQ(adapter.GetTrainingCoeffLogs("256", json), 1u) << "the full value is compared";

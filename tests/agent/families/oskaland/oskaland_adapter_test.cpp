@@ -206,10 +206,12 @@ TEST(OzukSerdes, VariantSettingsAndWhichMessagesReachTheChips)
         sim::OzukSerdes serdes;
         std::string error;
         bool handled = false;
-        if (c.variant)
+        if (c.variant) {
             ASSERT_TRUE(serdes.Configure("variant", c.variant, &error, &handled)) << error;
-        if (c.limit)
+        }
+        if (c.limit) {
             ASSERT_TRUE(serdes.Configure("device-id-limit", c.limit, &error, &handled)) << error;
+        }
         serdes.Attach(c.device);
         EXPECT_EQ(serdes.eight_serdes(), c.eight) << std::hex << c.device;
         // The sensor block's IP type (17) answers at 9 or 3; 9 is no SBus

@@ -86,8 +86,9 @@ TEST_F(OskalandPcieConfigTest, RefusesBadWordsAndMissingCapabilities)
         std::string result = "untouched";
         Words words = c.words;
         EXPECT_EQ(adapter_->AccessPCIe(words, result, c.write), c.status) << *c.words.begin() << c.words.size();
-        if (c.status == 1 && !c.looksUpName)
+        if (c.status == 1 && !c.looksUpName) {
             EXPECT_EQ(result, "untouched");
+        }
     }
     EXPECT_EQ(root_->config().Get(4, 4), command);
     EXPECT_EQ(root_->config().Get(0x18, 4), buses);

@@ -79,8 +79,9 @@ TEST_F(OskalandRegTest, DirectRangesReadBackWhatWasWritten)
             continue;
         const auto tree = ParseJson(json);
         EXPECT_EQ(TopKeys(tree), c.keys);
-        if (c.keys.front() == "00001004")
+        if (c.keys.front() == "00001004") {
             EXPECT_EQ(tree.get<std::string>("00001004"), "AB001004");
+        }
     }
     EXPECT_EQ(Write({"A:2000"}, kEthernetDirect), 1u) << "no value";
     EXPECT_EQ(Write({"A:2000", "V:1", "E:2004"}, kEthernetDirect), 1u);
@@ -260,8 +261,9 @@ TEST_F(OskalandRegTest, GpioPinsOfBothControllers)
         Words words = c.words;
         std::string json;
         ASSERT_EQ(adapter_->AccessGPIO(words, json, c.write), c.status);
-        if (c.status == 0)
+        if (c.status == 0) {
             EXPECT_EQ(ParseJson(json).size(), c.members);
+        }
     }
     Words pin = {"P:3", "T:IO"}, other = {"P:3", "T:EXPANDER"};
     std::string json;

@@ -123,8 +123,9 @@ TEST_F(YskaComponents, AdvertisementWordLists)
         EXPECT_EQ(phy().Peek(7, 0x0020), c.control10G);
         EXPECT_EQ(Bits(7, 0xFFE9, 0x0300), c.control1000);
         EXPECT_EQ(Bits(7, 0xFFE4, 0x0180), c.advertise);
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(Writes(), writes) << "the PHY untouched";
+        }
     }
 }
 

@@ -237,12 +237,15 @@ TEST_F(QuenwickPcie, SpeedWidthAndAspmSetters)
                            : c.op == kWidth ? adapter_->PCIeLinkSetCurrentWidth(words)
                                             : adapter_->PCIeLinkSetCurrentASPMState(words);
         EXPECT_EQ(status, c.status) << label;
-        if (c.op == kSpeed)
+        if (c.op == kSpeed) {
             EXPECT_EQ(TargetSpeed(), c.status ? 0u : c.words.back() == "SPD:8" ? 3u : 2u) << label;
-        if (c.op == kWidth)
+        }
+        if (c.op == kWidth) {
             EXPECT_EQ(zkt::test::LcbWrites(core(), 0x70B8).empty(), c.status != 0) << label;
-        if (c.op == kAspm && c.status == 0)
+        }
+        if (c.op == kAspm && c.status == 0) {
             EXPECT_EQ(Port(cap_ + 0x10, 2) & 3, c.words.front() == "S:L1" ? 2u : 0u) << label;
+        }
     }
 }
 

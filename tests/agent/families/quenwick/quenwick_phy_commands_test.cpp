@@ -18,7 +18,7 @@ template <typename... Args> u32 Record(const char *name, Args... args)
 {
     std::ostringstream text;
     text << name << "(";
-    const char *separator = "";
+    [[maybe_unused]] const char *separator = "";
     ((text << separator << args, separator = ","), ...);
     text << ")";
     g_calls.push_back(text.str());

@@ -60,8 +60,9 @@ TEST_F(DebugInfoOfTheFamilies, LinkStatusRecordFollowsTheCurrentPhy)
         const std::string slot = std::to_string(c.slot);
         const std::string added = Command("ADD " + slot);
         ASSERT_NE(added.find("Added To Active List"), std::string::npos) << added;
-        if (c.linkDown)
+        if (c.linkDown) {
             EXPECT_EQ(Command("STATUS:" + slot).rfind("LINK:DOWN\r\n", 0), 0u);
+        }
         const std::string debug = Command("DI:" + slot);
         const std::string tail = std::string("\r\nClass Name: ") + c.className + "\r\n" +
                                  (c.record ? emptyRecord : "") + "OK\r\n";

@@ -113,8 +113,9 @@ TEST_F(LinkReportsAgree, EveryFunctionOfTheBuiltInHost)
         std::vector<std::string> reports;
         for (const Reading &r : readings) {
             EXPECT_EQ(r.up, status.up) << r.report;
-            if (status.up && r.mbps)
+            if (status.up && r.mbps) {
                 EXPECT_EQ(r.mbps, status.mbps) << r.report;
+            }
             const std::string name = r.report.substr(0, r.report.find(' '));
             if (reports.empty() || reports.back() != name)
                 reports.push_back(name);

@@ -81,8 +81,9 @@ TEST_F(TirhavenTtlTest, TimeToLinkFollowsTheConnectionStates)
         EXPECT_EQ(out.find("Error: No Link after timeout! Test Aborted!\r\n") != std::string::npos, c.timedOut)
             << c.what;
         EXPECT_EQ(out.find("Link Unstable!\r\n") != std::string::npos, c.unstable) << c.what;
-        if (c.timeout == 0)
+        if (c.timeout == 0) {
             EXPECT_EQ(lines["Cycles"], 0.0) << c.what;
+        }
         EXPECT_EQ(Global("TIMEOUT"), std::to_string(c.timeout)) << c.what;
         EXPECT_EQ(Global("ANCOUNT"), std::to_string(c.anCount)) << c.what;
         EXPECT_EQ(sequencer().Restarts(), 1u) << c.what;

@@ -153,8 +153,9 @@ TEST_F(PhyBindingTest, OklSbusCallbacksByCommandAndStatus)
         EXPECT_EQ(std::get<0>(adapter_.ops[0]), c.op) << c.name;
         EXPECT_EQ(std::get<1>(adapter_.ops[0]), 0x0102u) << c.name;
         EXPECT_EQ(std::get<2>(adapter_.ops[0]), 0x2Au) << c.name;
-        if (c.command == 1)
+        if (c.command == 1) {
             EXPECT_EQ(std::get<3>(adapter_.ops[0]), 0x1234ABCDu) << c.name;
+        }
     }
     // A handle without its adapter answers failure.
     handle->client_data = nullptr;

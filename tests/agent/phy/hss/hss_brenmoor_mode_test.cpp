@@ -92,8 +92,9 @@ TEST(BrenmoorLinkMode, LaneRegisterDecode)
         EXPECT_EQ(mode.name, c.name);
         EXPECT_EQ(hss.hssMode, c.mode);
         EXPECT_EQ(hss.linkMode, c.linkMode);
-        if (c.linkMode)
+        if (c.linkMode) {
             EXPECT_NE(ZelGetLinkModeString(c.linkMode), nullptr) << "registered";
+        }
     }
     // Not forced: the admin queue's read-back.
     f.adapter.model.Poke(0, 4 * 0x1000 + 0x814, 0);

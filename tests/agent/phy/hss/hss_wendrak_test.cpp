@@ -731,8 +731,9 @@ TEST_F(HssWendrakTtlTest, WithoutATextBufferNothingIsReported)
         EXPECT_EQ(Output(), "");
         EXPECT_TRUE(record.names.empty());
         EXPECT_EQ(Global("LINKTIME"), "");
-        if (c.status)
+        if (c.status) {
             EXPECT_EQ(Peek(HSS_Wendrak::kTestControl), control) << "refused before the checker";
+        }
         TearDown();
     }
 }

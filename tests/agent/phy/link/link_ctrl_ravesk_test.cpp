@@ -69,8 +69,9 @@ TEST_F(LinkCtrlRaveskTest, AbilityNamesAndTheSgmiiAndClause37BitsByClass)
             EXPECT_EQ(ctrl->SetANCapabilities(c.name), expected) << c.name;
             EXPECT_EQ(ctrl->ResetANCapabilities(c.name), expected) << c.name;
             EXPECT_EQ(adapter_.ravesk.reads(), reads + 2) << "the register is read before the name is looked up";
-            if (expected)
+            if (expected) {
                 EXPECT_EQ(Reg(kControl), 0u) << c.name;
+            }
         }
     }
     Set(0);

@@ -248,8 +248,9 @@ TEST_F(RxEyeCtrlRaveskTest, NoPollsAndResultOutputs)
         out_.Clear();
         EXPECT_EQ(eye.runEhm(Record(0, c.format, c.selector)), 0u);
         EXPECT_EQ(out_.Text().substr(0, c.expectedStart.size()), c.expectedStart) << c.format << c.selector;
-        if (c.expectedStart.empty())
+        if (c.expectedStart.empty()) {
             EXPECT_EQ(out_.Text(), "") << c.format << c.selector;
+        }
     }
     // VTQM-TOOLS: negatives in order, then positives reversed.
     out_.Clear();
@@ -331,8 +332,9 @@ TEST_F(RxEyeCtrlRaveskTest, AFailingMonitorAccessEndsTheRunWithItsStatus)
         EXPECT_LE(clock_.Peek() - began, c.longestMs * 1'000'000ull);
         EXPECT_EQ(out_.Text().find("BER at"), std::string::npos) << out_.Text();
         EXPECT_EQ(adapter.selectJsonObj(std::string("RX-EYE-CTRL-EHM"))->GetJsonString(), "{\r\n}");
-        if (std::string(c.mode) == "NONE")
+        if (std::string(c.mode) == "NONE") {
             EXPECT_EQ(adapter.ravesk.Peek(0, 0x4F14) >> 30 & 1, 0u) << "switched off";
+        }
         adapter.ravesk.FailReads(0, c.offset, 0);
         adapter.ravesk.FailWrites(0, c.offset, 0);
         // The next run starts without the old failure.

@@ -239,8 +239,9 @@ TEST_F(OklDfxTest, FollowUpSendsKeepWhatTheCompletionLeft)
         const auto &before = commands[i - 1].answer, &sent = commands[i].request;
         for (size_t at = 0; at < 32; at++) {
             const bool stamped = at < 4 || at == 16 || at == 18 || at == 19;
-            if (!stamped)
+            if (!stamped) {
                 EXPECT_EQ(sent[at], before[at]) << "send " << i << " byte " << at;
+            }
         }
         EXPECT_EQ(zkt::sim::DescGet16(sent, 0), okl_dfx::kFlags) << i;
         EXPECT_EQ(zkt::sim::DescGet16(sent, 18), okl_dfx::kServiceValue) << i;

@@ -273,8 +273,9 @@ TEST_F(Ravesk73MLW, TapSumAndBalanceLegBounds)
         const size_t reads = adapter.ravesk.reads();
         SCOPED_TRACE(c.param.modeText + " " + std::to_string(c.param.c1) + " " + std::to_string(c.param.balanceLegCode));
         EXPECT_EQ(component.setTxCoefs(c.param), c.answer);
-        if (c.answer == 1)
+        if (c.answer == 1) {
             EXPECT_EQ(adapter.ravesk.reads(), reads);
+        }
     }
 }
 
