@@ -74,8 +74,9 @@ TEST_F(DulmeBaseDriverVerify, MatchingImagePassesAndAChangedByteReportsItsOffset
             compared[c.changed] ^= 0x5A;
         u32 mismatch = 0xFFFFFFFFu;
         EXPECT_EQ(ZelVerifyFlash(handle_, 0, compared.data(), window, &mismatch, nullptr), c.status);
-        if (c.status != ZEL_SUCCESS)
+        if (c.status != ZEL_SUCCESS) {
             EXPECT_EQ(mismatch, c.changed);
+        }
     }
     // The OS driver compares the whole window from its first byte: another
     // length, or a start past it, is refused before anything is read.

@@ -146,8 +146,9 @@ TEST_F(DulmeSetupsTest, LinkSecProtectsFramesOnTheWireAndChecksThemBack)
         ASSERT_EQ(ZelReceiveDataOnQueue(handle_, 0, back.data(), &length, &status), ZEL_SUCCESS);
         EXPECT_EQ((u32)status & 0xFF000u, c.result);
         back.resize(length);
-        if (!c.fault)
+        if (!c.fault) {
             EXPECT_EQ(back, frame) << "SecTAG and integrity value off again";
+        }
     }
 }
 
@@ -186,8 +187,9 @@ TEST_F(DulmeSetupsTest, CtsSiaHeadersTakeTheGeneratorsValues)
         EXPECT_EQ(second, c.type == 3 ? 16u : 0u) << c.mode;
         EXPECT_EQ(third, c.type == 3 ? 17u : 0u) << c.mode;
         for (u32 other : {0x5B84u, 0x5B8Cu, 0x5B04u}) {
-            if (other != (c.type == 1 ? 0x5B84u : c.type == 2 ? 0x5B8Cu : 0x5B04u))
+            if (other != (c.type == 1 ? 0x5B84u : c.type == 2 ? 0x5B8Cu : 0x5B04u)) {
                 EXPECT_EQ(R(other), 0x7FFFFFFFu) << "the other headers stay disabled";
+            }
         }
     }
     zel::dulme::SetHeaderRandom(nullptr);

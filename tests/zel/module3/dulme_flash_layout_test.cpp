@@ -59,8 +59,9 @@ TEST_F(DulmeFlashLayoutTest, ModuleOffsetsFollowThePointerWordsAndTheSectorRule)
             SetWord(c.pointer_word, c.value);
         u32 offset = 0xDEAD;
         EXPECT_EQ(ZelGetFlashModuleOffset(handle_, c.module, &offset), c.status) << c.name;
-        if (c.status == ZEL_SUCCESS)
+        if (c.status == ZEL_SUCCESS) {
             EXPECT_EQ(offset, c.offset) << c.name;
+        }
         Release();
     }
 }
@@ -328,8 +329,9 @@ TEST_F(DulmeRegisterEraseTest, AFailedRegisterAccessIsTheEraseAnswer)
         Model(kWq70Device).injected_faults().FailRegisters(0, c.reg, c.reg, c.access, 1, c.skipped);
         EXPECT_NE(_ZelDulmeRegisterSetEraseFlash(handle_, 3), ZEL_SUCCESS);
         EXPECT_EQ(Erases().size() - erases, c.erased ? 1u : 0u);
-        if (!c.restore_fails)
+        if (!c.restore_fails) {
             EXPECT_EQ(r.Read32(kEec), eec);
+        }
         Model(kWq70Device).injected_faults().Clear();
         Release();
     }

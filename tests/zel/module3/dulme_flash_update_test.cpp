@@ -411,16 +411,18 @@ TEST_F(DulmeFlashUpdateTest, FlashCommandsLeaveTheFlashWithTheCallerThatHeldIt)
     for (const Case &c : cases) {
         for (bool held : {true, false}) {
             const std::string name = std::string(c.name) + (held ? ", held" : ", not held");
-            if (held)
+            if (held) {
                 ASSERT_EQ(ZelAcquireFlashOwnership(handle_, 1), ZEL_SUCCESS) << name;
+            }
             const size_t logged = HostCommands().size();
             c.run();
             const std::vector<u8> codes = HostCommands();
             EXPECT_EQ(std::count(codes.begin() + (long)logged, codes.end(), c.code), 1) << name;
             EXPECT_EQ(adapter().Flash.WriteOwnershipHeld, held ? 1 : 0) << name;
             EXPECT_EQ(Model(kUpdateWq72).registers().Peek(sync) & 0x1u, held ? 1u : 0u) << name << ": the firmware's view";
-            if (held)
+            if (held) {
                 EXPECT_EQ(ZelReleaseFlashOwnership(handle_), ZEL_SUCCESS) << name;
+            }
         }
     }
 }

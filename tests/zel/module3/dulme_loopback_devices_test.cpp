@@ -145,8 +145,9 @@ TEST_F(DulmeLoopbackDevicesTest, ASideBandReadThatFailsEndsTheEmbeddedSequence)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         OpenAs(kWq72EmADevice, c.id);
-        if (!c.apply)
+        if (!c.apply) {
             ASSERT_EQ(_ZelDulmeApplyLoopbackMode(handle_, 3), ZEL_SUCCESS);
+        }
         const size_t mark = Space().writes().size();
         Space().FailReads(0, c.failing, 0x1);
         const STATUS_CODE status =

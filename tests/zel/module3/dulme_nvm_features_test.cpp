@@ -215,8 +215,9 @@ TEST_F(DulmeNvmFeaturesTest, RollbackRevisionsAndThePassThrough)
         }
         u32 revision = 0;
         EXPECT_EQ(_ZelWQ72GetMinimalRollbackRevision(handle_, c.module, 0, &revision), c.status) << c.module;
-        if (c.status == ZEL_SUCCESS)
+        if (c.status == ZEL_SUCCESS) {
             EXPECT_EQ(revision, 0x20100u + c.module) << c.module;
+        }
     }
     u32 command[2] = {0x000000DD, 0};
     EXPECT_EQ(ZelSendHostInterfaceCmd(handle_, command, 6), ZEL_INVALID_PARAMETER);
@@ -264,8 +265,9 @@ TEST_F(DulmeNvmFeaturesTest, APassThroughTheFirmwareDoesNotTakeFails)
         EXPECT_NE(printed.find("Host Interface command sending failure: Host interface send command failed\n"),
                   std::string::npos)
             << c.name << ": " << printed;
-        if (!c.sent)
+        if (!c.sent) {
             EXPECT_EQ(firmware.log().size(), before) << c.name << ": nothing sent";
+        }
         // The manageability semaphore was given back: the next command goes.
         EXPECT_EQ(ZelSendHostInterfaceCmd(handle_, command.data(), 8), ZEL_SUCCESS) << c.name;
     }

@@ -73,8 +73,9 @@ TEST_F(DulmeNvmGlueTest, WordsBuffersAndChecksumsOnBothPaths)
         EXPECT_EQ(Nvm(c.device).eeprom().Word(0x30), value) << c.name;
         EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_EEPROM_READ_FAILED) << c.name;
         const bool shadow = c.type == ZEL_EEPROM_TYPE_FLASH;
-        if (shadow)
+        if (shadow) {
             EXPECT_NE(Nvm(c.device).BankWord(0x30), value) << "the flash holds the word only after the commit";
+        }
         ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS) << c.name;
         if (shadow) {
             EXPECT_EQ(Nvm(c.device).BankWord(0x30), value) << c.name;
@@ -156,8 +157,9 @@ TEST_F(DulmeNvmGlueTest, AChecksumCallWithAFailedRegisterAccessFails)
                 kind, [] {}, [&] { return c.call(handle_); },
                 [&](STATUS_CODE status) {
                     EXPECT_NE(status, ZEL_SUCCESS);
-                    if (c.call == cases[2].call)
+                    if (c.call == cases[2].call) {
                         EXPECT_EQ(status, ZEL_EEPROM_WRITE_FAILURE);
+                    }
                 });
             Release();
         }
@@ -330,8 +332,9 @@ TEST_F(DulmeNvmGlueTest, UpdatedChecksumMatchesAnIndependentSum)
         std::remove(in.c_str());
         std::remove(out.c_str());
         EXPECT_EQ(Nvm(c.device).eeprom().Word(0x3F), expected) << c.name;
-        if (c.device == 1)
+        if (c.device == 1) {
             EXPECT_EQ(Nvm(c.device).BankWord(0x3F), expected) << c.name;
+        }
         EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS) << c.name;
         Release();
     }

@@ -105,8 +105,9 @@ TEST_F(DulmeIdentityTest, PartNumberForms)
         u32 number = 0;
         const bool guarded = c.words[0].second == 0xFAFA;
         EXPECT_EQ(dulme_read_pba_num(&hw(), &number), guarded ? DULME_OP_ABSENT : DULME_OK) << c.name;
-        if (!guarded)
+        if (!guarded) {
             EXPECT_EQ(number, (u32)c.words[0].second << 16 | c.words[1].second) << c.name;
+        }
         Release();
     }
     OpenWith(0, {});

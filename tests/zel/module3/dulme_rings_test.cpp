@@ -29,8 +29,9 @@ TEST_F(DulmeQueueTest, CountsBeyondAnyBlockSizeFailWithNoRing)
     ASSERT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
     // A pool in place leaves the count to size only the rings and their indexes.
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
-    if (!adapter->TxBufferPool.Entries)
+    if (!adapter->TxBufferPool.Entries) {
         ASSERT_EQ(_ZelAllocateTransmitBuffers(adapter, 8, 2048, 0), ZEL_SUCCESS);
+    }
     for (u32 count : {0x40000008u, 0xC0000008u}) {
         SCOPED_TRACE(count);
         EXPECT_EQ(ZelAllocateTransmitResources(handle_, count, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
@@ -584,8 +585,9 @@ TEST_F(DulmeQueueTest, ARingTheDeviceDidNotTakeIsNotReportedReady)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         OpenWithTraffic(0);
-        if (c.call == Call::SelectTx)
+        if (c.call == Call::SelectTx) {
             ASSERT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+        }
         const auto run = [&] {
             switch (c.call) {
             case Call::SelectRx:

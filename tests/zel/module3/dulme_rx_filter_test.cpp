@@ -327,8 +327,9 @@ TEST_F(DulmeRxFilterTest, AnFcoeTableEntryThatIsLostStopsTheTableAndIsTheAnswer)
             const bool written = !c.answered || j + 1 < c.write;
             EXPECT_EQ(Reg(kRedirection + 4 * j), written ? j : 0xFu) << j;
         }
-        if (c.write != kEntries + 3)
+        if (c.write != kEntries + 3) {
             EXPECT_EQ(Reg(kControl), 1u);
+        }
     }
 }
 
@@ -431,8 +432,9 @@ TEST_F(DulmeRxFilterTest, AWordItCouldNotReadIsNotWrittenOver)
         EXPECT_EQ(c.call(&hw()), c.answer);
         Model(0).injected_faults().Clear();
         EXPECT_EQ(Reg(c.unread), c.held) << std::hex;
-        if (c.watched)
+        if (c.watched) {
             EXPECT_EQ(Reg(c.watched), watched) << std::hex;
+        }
     }
 }
 

@@ -361,8 +361,9 @@ TEST_F(DulmeSemaphoreTest, DriverVersionReport)
     const auto sent = fw_->log()[0];
     EXPECT_TRUE(sent.checksum_ok);
     for (size_t i = 0; i < expected.size(); i++) {
-        if (i != 3)
+        if (i != 3) {
             EXPECT_EQ(sent.bytes[i], expected[i]) << i;
+        }
     }
     u8 status = 0;
     EXPECT_EQ(dulme_get_hi_status(&hw(), &status), DULME_OK);

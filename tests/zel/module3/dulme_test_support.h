@@ -134,8 +134,9 @@ protected:
     }
     void Release()
     {
-        if (handle_)
+        if (handle_) {
             EXPECT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+        }
         handle_ = nullptr;
     }
     ADAPTER_STRUCTURE &adapter() { return *_ZelHandleToStructurePtr(handle_); }

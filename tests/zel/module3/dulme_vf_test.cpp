@@ -65,8 +65,9 @@ protected:
         // The access layer's call wants an array; the module's slot answers a null one.
         EXPECT_EQ(_ZelDulmeScanForEnabledVirtualDevices(pf_, nullptr, &count), ZEL_NOT_ENOUGH_SPACE);
         std::vector<DEVICE_LOCATION> found(count);
-        if (count)
+        if (count) {
             EXPECT_EQ(ZelScanForEnabledVirtualDevices(pf_, found.data(), &count), ZEL_SUCCESS);
+        }
         return found;
     }
     // Enables `count` VFs on the PF and opens VF `index` started.
@@ -131,8 +132,9 @@ TEST_F(DulmeVfTest, EnableOpenTrafficStatisticsMailAndDisableOnZv59AndWq70)
         EXPECT_EQ(count, 0u);
         ASSERT_EQ(ZelEnableVirtualDevices(pf_, 3, 1), ZEL_SUCCESS);
         EXPECT_EQ(Sriov(c.device).vf_count(), 3u) << "three VFs on the bus";
-        if (lister)
+        if (lister) {
             EXPECT_EQ(ListedNumVfs(c.device), "3");
+        }
         const std::vector<DEVICE_LOCATION> found = Scan();
         ASSERT_EQ(found.size(), 3u);
         for (u32 j = 0; j < 3; j++) {
@@ -205,8 +207,9 @@ TEST_F(DulmeVfTest, EnableOpenTrafficStatisticsMailAndDisableOnZv59AndWq70)
         ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
         EXPECT_EQ(Sriov(c.device).vf_count(), 0u) << "the VFs are gone";
         EXPECT_EQ(sim_->Function(Address(c.device))->config().Get(0x170, 2), 0u);
-        if (lister)
+        if (lister) {
             EXPECT_EQ(ListedNumVfs(c.device), "0");
+        }
         EXPECT_TRUE(Scan().empty());
         ASSERT_EQ(ZelReleaseAdapter(pf_), ZEL_SUCCESS);
         pf_ = nullptr;
@@ -276,8 +279,9 @@ TEST_F(DulmeVfTest, AnUnreadableConfigurationSpaceFailsWithTheReadsStatus)
     const STATUS_CODE unreadable = ZelReadPciExConfig32(at, 0x170 / 4, &dword);
     ASSERT_NE(unreadable, ZEL_SUCCESS);
     for (u8 enable : {u8{1}, u8{0}}) {
-        if (!enable)
+        if (!enable) {
             ASSERT_EQ(ZelEnableVirtualDevices(pf_, 3, 1), ZEL_SUCCESS);
+        }
         faults.FailRegisters(zkt::sim::Faults::kConfigSpace, 0x170, 0x170, Access::Read, 1);
         EXPECT_EQ(ZelEnableVirtualDevices(pf_, 3, enable), unreadable) << (int)enable;
         EXPECT_EQ(Sriov(kZv59).vf_count(), enable ? 0u : 3u) << (int)enable;
@@ -396,8 +400,9 @@ TEST_F(DulmeVfTest, VfLinkCheckRereadsTheLinkAndAsksTheMailbox)
         ASSERT_EQ(dulme_check_mac_link_vf(&hw, &speed, &up, false), DULME_OK);
         EXPECT_EQ(up, good_reads == 6) << "the first read and five re-reads";
         EXPECT_EQ(reads, good_reads == 6 ? 6u : good_reads + 1);
-        if (good_reads == 6)
+        if (good_reads == 6) {
             EXPECT_EQ(speed, 0x80u);
+        }
     }
     r.OnRead(0x42A4, [](u64, u32 value) { return value; });
 }

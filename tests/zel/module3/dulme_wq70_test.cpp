@@ -197,8 +197,9 @@ TEST_F(DulmeWq70Test, ASemaphoreReadThatWasNotMadeTakesNothing)
         c.hold();
         Model(kWq70).injected_faults().FailRegisters(0, c.reg, c.reg, zkt::sim::Faults::Access::Read);
         EXPECT_EQ(Acquire(0x2), DULME_ERR_SWFW_SYNC);
-        if (c.still_held)
+        if (c.still_held) {
             EXPECT_NE(c.still_held(), 0u) << "the holder's semaphore is not given back";
+        }
         EXPECT_EQ(regs_->Peek(kSync) & 0x2, 0u);
         Release();
     }

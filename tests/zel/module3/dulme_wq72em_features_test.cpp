@@ -21,8 +21,9 @@ protected:
     {
         sim_->Function(Address(device))->config().Set(0x02, 2, id);
         std::string error;
-        if (phy)
+        if (phy) {
             ASSERT_TRUE(Model(device).Configure("phy", phy, &error)) << error;
+        }
         Model(device).link().SetPartnerSpeeds(true, true);
         device_ = device;
         ASSERT_EQ(Open(device), ZEL_SUCCESS) << std::hex << id;
@@ -161,8 +162,9 @@ TEST_F(DulmeWq72FeatureTest, LowPowerLinkUpAndLeds)
         hw().phy.autoneg_advertised = DULME_LINK_SPEED_10GB_FULL | DULME_LINK_SPEED_1GB_FULL;
         EXPECT_EQ(dulme_enter_lplu(&hw()), DULME_OK) << c.name;
         EXPECT_EQ(phy.powered_down(), c.down) << c.name;
-        if (c.forced)
+        if (c.forced) {
             EXPECT_EQ(SideBand().Get(0, kLinkControl1) & 0x700, c.forced) << c.name;
+        }
         EXPECT_EQ(hw().phy.autoneg_advertised, DULME_LINK_SPEED_10GB_FULL | DULME_LINK_SPEED_1GB_FULL) << c.name;
     }
 

@@ -25,8 +25,9 @@ protected:
         zkt::sim::DulmeModel &model = Model(device);
         ASSERT_TRUE(model.i2c().SetModule(module, "corvane"));
         std::string error;
-        if (phy)
+        if (phy) {
             ASSERT_TRUE(model.Configure("phy", phy, &error)) << error;
+        }
         model.link().SetPartnerSpeeds(true, true);
         device_ = device;
         ASSERT_EQ(Open(device), ZEL_SUCCESS) << std::hex << id;

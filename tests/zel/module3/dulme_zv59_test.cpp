@@ -131,8 +131,9 @@ TEST_F(DulmeZv59Test, CapabilitiesAndLayersPerLinkMode)
         EXPECT_EQ(dulme_get_link_capabilities(&hw(), &speeds, &autoneg), c.status) << c.name;
         EXPECT_EQ(speeds, c.speeds) << c.name;
         EXPECT_EQ(autoneg, c.autoneg) << c.name;
-        if (c.sfp_type == 0xFFFF)
+        if (c.sfp_type == 0xFFFF) {
             EXPECT_EQ(dulme_get_supported_physical_layer(&hw()), c.layers) << c.name;
+        }
     }
     // Multispeed fibre adds both speeds; QSFP media do not autonegotiate.
     regs_->Poke(kAutoc, 0x6000);
@@ -344,8 +345,9 @@ TEST_F(DulmeZv59Test, SharedQsfpBusAndAnalogRegisters)
         const u64 before = Now();
         EXPECT_EQ(dulme_read_i2c_byte_ZV59(&hw(), 0, 0xA0, &byte), c.status) << c.name;
         EXPECT_EQ(regs_->Peek(kEsdp) & 0x3, 0u) << c.name << ": the request is given back";
-        if (c.status != DULME_OK)
+        if (c.status != DULME_OK) {
             EXPECT_GE(Now() - before, 1000 * kMs) << c.name;
+        }
     }
     EXPECT_EQ(byte, 0x03);
 
