@@ -59,23 +59,26 @@ void RegisterWindow::Start()
             entry.buffer_in = buffer;
         }
     }
-    const std::optional<QueueFault> fault = faults_ ? faults_->Take(DescGet16(desc, 2)) : std::nullopt;
+    // The armed fault as a plain value (no fault: the default, unused).
+    const std::optional<QueueFault> taken = faults_ ? faults_->Take(DescGet16(desc, 2)) : std::nullopt;
+    const bool armed = taken.has_value();
+    const QueueFault fault = taken.value_or(QueueFault{});
     using Kind = QueueFault::Kind;
-    if (fault && fault->kind == Kind::NoWriteBack) {
+    if (armed && fault.kind == Kind::NoWriteBack) {
         AppendToLog(log_, entry, kModelCommandLogEntries);
         return; // busy for good: the host times out
     }
-    if (fault && fault->kind == Kind::ReturnCode) {
-        DescPut16(desc, 6, fault->return_code);
+    if (armed && fault.kind == Kind::ReturnCode) {
+        DescPut16(desc, 6, fault.return_code);
     } else if (handler_(desc, buffer) == DescriptorQueueEngine::Outcome::NoWriteBack) {
         AppendToLog(log_, entry, kModelCommandLogEntries);
         return;
     }
-    const bool other = fault && fault->kind == Kind::OtherWindow;
-    const bool changed = fault && fault->kind == Kind::ChangedOpcode;
-    if (fault && fault->kind == Kind::Delay && clock_) {
+    const bool other = armed && fault.kind == Kind::OtherWindow;
+    const bool changed = armed && fault.kind == Kind::ChangedOpcode;
+    if (armed && fault.kind == Kind::Delay && clock_) {
         registers_->Poke(layout_.control, kGo | kAccepted);
-        clock_->ScheduleAfter(fault->delay_ns, [this, entry, desc, buffer, other, changed] {
+        clock_->ScheduleAfter(fault.delay_ns, [this, entry, desc, buffer, other, changed] {
             Answer(entry, desc, buffer, other, changed);
         });
         return;

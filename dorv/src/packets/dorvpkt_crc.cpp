@@ -279,8 +279,13 @@ DORVPKT_FOLD u32 Crc32cFolded(u32 crc, const u8 *bytes, size_t length)
                                            static_cast<long long>(kFold32.high), static_cast<long long>(kFold32.low),
                                            static_cast<long long>(kFold48.high), static_cast<long long>(kFold48.low));
     const __m512i folded = _mm512_mask_blend_epi64(0xC0, Fold(a, mixed, _mm512_setzero_si512()), a);
-    __m128i x = _mm_xor_si128(_mm_xor_si128(_mm512_castsi512_si128(folded), _mm512_extracti32x4_epi32(folded, 1)),
-                              _mm_xor_si128(_mm512_extracti32x4_epi32(folded, 2), _mm512_extracti32x4_epi32(folded, 3)));
+    // The four 128-bit lanes through memory: g++'s lane-extract intrinsics
+    // start from an undefined value it then warns about.
+    alignas(64) u8 lanes[64];
+    _mm512_store_si512(lanes, folded);
+    const __m128i *lane = reinterpret_cast<const __m128i *>(lanes);
+    __m128i x = _mm_xor_si128(_mm_xor_si128(_mm_load_si128(lane), _mm_load_si128(lane + 1)),
+                              _mm_xor_si128(_mm_load_si128(lane + 2), _mm_load_si128(lane + 3)));
     return FinishFolded(x, bytes, length);
 }
 
