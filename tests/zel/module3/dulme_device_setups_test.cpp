@@ -247,11 +247,7 @@ TEST_F(DulmeSetupsTest, AWakeUpAccessThatDoesNotComeThroughIsTheAnswer)
 // answer.
 TEST_F(DulmeSetupsTest, AControlItCouldNotReadIsNotWrittenOver)
 {
-    struct Case {
-        const char *name;
-        u32 unread;
-        STATUS_CODE (*call)(ADAPTER_HANDLE);
-    } const cases[] = {
+    const dulme_queue::UnreadRegisterCase cases[] = {
         {"CM tag on", 0x4A90, [](ADAPTER_HANDLE h) { return _ZelDulmeSetupCmTagOffload(h, 1); }},
         {"CM tag off", 0x4A90, [](ADAPTER_HANDLE h) { return _ZelDulmeSetupCmTagOffload(h, 0); }},
         {"double VLAN, DMA control", 0x4A80, [](ADAPTER_HANDLE h) { return ZelEnableDoubleVlanTag(h, 1); }},
@@ -259,7 +255,7 @@ TEST_F(DulmeSetupsTest, AControlItCouldNotReadIsNotWrittenOver)
         {"LinkSec receive control", 0x8F04, [](ADAPTER_HANDLE h) { return _ZelDulmeSetupMacSecOffload(h, 1, 1); }},
     };
     const u32 watched[] = {0x4A90, 0x4A80, 0x18, 0x8F04};
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         OpenAt(kZv59);
         Poke(kZv59, 0x4A90, 0x80001234);
@@ -269,9 +265,9 @@ TEST_F(DulmeSetupsTest, AControlItCouldNotReadIsNotWrittenOver)
         u32 kept[4] = {};
         for (u32 i = 0; i < 4; i++)
             kept[i] = R(watched[i]);
-        const STATUS_CODE failed = ArmFailedRegisterRead(Model(kZv59).injected_faults(), handle_, c.unread);
+        const STATUS_CODE failed = ArmFailedRegisterRead(Model(kZv59).injected_faults(), handle_, c.reg);
         EXPECT_EQ(c.call(handle_), failed);
-        EXPECT_EQ(Model(kZv59).injected_faults().RegisterFaultsLeft(0, c.unread), 0u);
+        EXPECT_EQ(Model(kZv59).injected_faults().RegisterFaultsLeft(0, c.reg), 0u);
         for (u32 i = 0; i < 4; i++)
             EXPECT_EQ(R(watched[i]), kept[i]) << std::hex << watched[i];
         Release();

@@ -237,6 +237,25 @@ TEST_F(DulmeQueueTest, BlinkOnWq70TogglesLed2InVirtualTimeAndRestores)
     EXPECT_EQ(writes.back().second, 0x00000504u);
 }
 
+// The blink changes and restores the LED control over its value as read. A
+// control that could not be read is neither changed nor restored: written
+// from nothing and restored to nothing, the other LEDs' modes would be lost.
+TEST_F(DulmeQueueTest, BlinkLeavesAnLedControlItCouldNotReadAlone)
+{
+    ASSERT_EQ(Open(1), ZEL_SUCCESS);
+    Model(1).registers().Poke(0x200, 0x00000504);
+    const STATUS_CODE failed = ArmFailedRegisterRead(Model(1).injected_faults(), handle_, 0x200);
+    ASSERT_NE(failed, ZEL_SUCCESS);
+    const size_t mark = Model(1).led_writes().size();
+    ASSERT_EQ(ZelBlinkAdapterLed(handle_, 0, 250), ZEL_SUCCESS) << "the answer is the last toggle's";
+    EXPECT_EQ(Model(1).injected_faults().RegisterFaultsLeft(0, 0x200), 0u);
+    auto writes = Model(1).led_writes();
+    writes.erase(writes.begin(), writes.begin() + (long)mark);
+    ASSERT_EQ(writes.size(), 1u) << "the switch-off only";
+    EXPECT_EQ(writes[0].second & 0xFFFFu, 0x0504u);
+    EXPECT_EQ(Model(1).registers().Peek(0x200) & 0xFFFFu, 0x0504u);
+}
+
 TEST_F(DulmeQueueTest, PartNumberTextTooSmallTellsTheSizeNeeded)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
@@ -298,6 +317,19 @@ TEST_F(DulmeNeridaBlinkTest, BlinkSavesAndRestoresThePhyLedRegister)
         EXPECT_EQ(Model(kDevice).phy().Peek(30, 0xC430), 0x5A5A);
         EXPECT_EQ(Model(kDevice).registers().Peek(0x200), led_control);
     }
+}
+
+// A PHY LED register that could not be read is not switched off, nor
+// "restored" to 0 after the blink.
+TEST_F(DulmeNeridaBlinkTest, AnUnreadPhyLedRegisterIsLeftAlone)
+{
+    ASSERT_EQ(Open(kDevice), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWritePhyRegister16Ex(handle_, 30, 0xC430, 0x5A5A), ZEL_SUCCESS);
+    constexpr u32 kMsrwd = 0x4260;
+    Model(kDevice).injected_faults().FailRegisters(0, kMsrwd, kMsrwd + 3, zkt::sim::Faults::Access::Read);
+    ASSERT_EQ(ZelBlinkAdapterLed(handle_, 0, 250), ZEL_SUCCESS);
+    EXPECT_EQ(Model(kDevice).injected_faults().RegisterFaultsLeft(0, kMsrwd), 0u);
+    EXPECT_EQ(Model(kDevice).phy().Peek(30, 0xC430), 0x5A5A);
 }
 
 } // namespace dulme_queue
