@@ -543,14 +543,23 @@ TEST_F(DulmeVfTest, EnablingCapsRecordsPerPfAndRefuses)
 // left as it was rather than written back with its other bits cleared.
 TEST_F(DulmeVfTest, EnablingLeavesAPfRegisterItCouldNotRead)
 {
-    OpenPf(kZv59);
-    Poke(kZv59, 0x898, 0x00000101u);
-    auto &faults = Model(kZv59).injected_faults();
-    faults.FailRegisters(0, 0x898, 0x898, zkt::sim::Faults::Access::Read, 1);
-    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_SUCCESS);
-    EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x898), 0u);
-    EXPECT_EQ(Reg(kZv59, 0x898), 0x00000101u);
-    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+    // 0x898 changes two bits over its value as read; the transmit arbiter
+    // control 0x4900 is held and given back as read, so an unread one would
+    // be "restored" to nothing.
+    for (u32 reg : {0x898u, 0x4900u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << reg);
+        OpenPf(kZv59);
+        Poke(kZv59, 0x5818, 0); // the PF not yet set up for VFs
+        Poke(kZv59, reg, 0x00000101u);
+        auto &faults = Model(kZv59).injected_faults();
+        faults.FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Read, 1);
+        ASSERT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, reg), 0u);
+        EXPECT_EQ(Reg(kZv59, reg), 0x00000101u);
+        ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+        ZelReleaseAdapter(pf_);
+        pf_ = nullptr;
+    }
 }
 
 // The VF's own answers: advanced descriptors only, the link from its link
