@@ -70,6 +70,24 @@ TEST_F(DulmeQueueTest, AStartWithoutItsRingsIsTakenUpByTheNextStart)
     ASSERT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
 }
 
+// The receive unit is switched in the receive control as read: one that
+// could not be read is not written from nothing (its filter and mode bits
+// would be cleared), and the failure is the answer.
+TEST_F(DulmeQueueTest, TheReceiveUnitLeavesAControlItCouldNotRead)
+{
+    constexpr u32 kReceiveControl = 0x3000;
+    OpenWithTraffic(0);
+    for (u8 on : {1, 0}) {
+        SCOPED_TRACE((int)on);
+        Model(0).registers().Poke(kReceiveControl, 0x302u | (on ? 0u : 1u));
+        const u32 kept = Model(0).registers().Peek(kReceiveControl);
+        const STATUS_CODE failed = ArmFailedRegisterRead(Model(0).injected_faults(), handle_, kReceiveControl);
+        EXPECT_EQ(ZelSetReceiveUnit(handle_, on), failed);
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, kReceiveControl), 0u);
+        EXPECT_EQ(Model(0).registers().Peek(kReceiveControl), kept);
+    }
+}
+
 // A ring register the start could not reach leaves its queue pointing where
 // it did before: answered as success, frames would go to or come from memory
 // that is not the ring. The failed access is the start's answer, and the
