@@ -88,6 +88,34 @@ TEST_F(DulmeQueueTest, TheReceiveUnitLeavesAControlItCouldNotRead)
     }
 }
 
+// Counted by head and tail, a ring whose head or tail register could not be
+// read counts nothing: counted from 0 the transmit side would hand back the
+// buffers of slots the hardware may still read, the receive side would show
+// descriptors ready that were never written. The failure is the answer.
+TEST_F(DulmeQueueTest, ARingRegisterItCouldNotReadCountsNothing)
+{
+    for (bool transmit : {true, false}) {
+        for (bool head : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (transmit ? "transmit " : "receive ") << (head ? "head" : "tail"));
+            OpenWithTraffic(0);
+            adapter().TxResourceMethod = ZEL_RESOURCE_METHOD_HEAD_TAIL;
+            adapter().RxResourceMethod = ZEL_RESOURCE_METHOD_HEAD_TAIL;
+            const u32 reg = transmit ? (head ? Tx(0).HeadRegister : Tx(0).TailRegister)
+                                     : (head ? Rx(0).HeadRegister : Rx(0).TailRegister);
+            const u32 before = transmit ? Tx(0).FreeCount : Rx(0).ReadyCount;
+            const STATUS_CODE failed = ArmFailedRegisterRead(Model(0).injected_faults(), handle_, reg);
+            u32 count = 0xDEAD;
+            EXPECT_EQ(transmit ? _ZelDulmeGetTransmitDescriptorCountOnQueue(handle_, 0, &count)
+                               : _ZelDulmeGetReceiveResourceCountOnQueue(handle_, 0, &count),
+                      failed);
+            EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, reg), 0u);
+            EXPECT_EQ(count, 0xDEADu);
+            EXPECT_EQ(transmit ? Tx(0).FreeCount : Rx(0).ReadyCount, before);
+            Release();
+        }
+    }
+}
+
 // A ring register the start could not reach leaves its queue pointing where
 // it did before: answered as success, frames would go to or come from memory
 // that is not the ring. The failed access is the start's answer, and the
