@@ -407,6 +407,24 @@ TEST_F(DulmeVfTest, VfLinkCheckRereadsTheLinkAndAsksTheMailbox)
 // The VF's first reset waits out the PF's reset indication for at most 200
 // re-checks; the last of them ends the wait whatever it finds, so a PF that
 // is that slow is not sent the reset request.
+// The start's function-level reset of a VF is set into its control as
+// read: a control that could not be read starts no reset (written from
+// nothing, its other bits would be cleared).
+TEST_F(DulmeVfTest, AnUnreadVfControlStartsNoReset)
+{
+    OpenPf(kZv59);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 3, 1), ZEL_SUCCESS);
+    const std::vector<DEVICE_LOCATION> found = Scan();
+    ASSERT_FALSE(found.empty());
+    ASSERT_EQ(ZelInitializeAdapter(found[0], nullptr, &vf_, kVfFlags), ZEL_SUCCESS);
+    constexpr u32 kVf0Control = 0x0300; // VF 0's control in the parent's space
+    Poke(kZv59, kVf0Control, 0x00001234u);
+    Model(kZv59).injected_faults().FailRegisters(0, kVf0Control, kVf0Control + 3, zkt::sim::Faults::Access::Read);
+    (void)ZelStartAdapter(vf_);
+    EXPECT_EQ(Model(kZv59).injected_faults().RegisterFaultsLeft(0, kVf0Control), 0u);
+    EXPECT_EQ(Reg(kZv59, kVf0Control), 0x00001234u);
+}
+
 TEST_F(DulmeVfTest, TheResetWaitEndsAtItsLastRecheck)
 {
     OpenPf(kZv59);
