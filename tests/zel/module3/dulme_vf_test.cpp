@@ -425,6 +425,21 @@ TEST_F(DulmeVfTest, AnUnreadVfControlStartsNoReset)
     EXPECT_EQ(Reg(kZv59, kVf0Control), 0x00001234u);
 }
 
+// The receive defaults put the buffer size and descriptor type into the
+// VF's split control as read: one that could not be read is not written from
+// nothing (its header size and drop bits would be cleared).
+TEST_F(DulmeVfTest, AnUnreadSplitControlIsNotWrittenFromNothing)
+{
+    OpenVf(kZv59);
+    const u32 srrctl = dulme_virt_get_mac_register_offset(0x1014, 0); // VF 0 is pool 0
+    Poke(kZv59, srrctl, 0x10000400u);
+    const u32 kept = Reg(kZv59, srrctl);
+    Model(kZv59).injected_faults().FailRegisters(0, srrctl, srrctl + 3, zkt::sim::Faults::Access::Read);
+    _ZelDulmeVirtSetupRxDefaultsOnQueue(_ZelHandleToStructurePtr(vf_), 0);
+    EXPECT_EQ(Model(kZv59).injected_faults().RegisterFaultsLeft(0, srrctl), 0u);
+    EXPECT_EQ(Reg(kZv59, srrctl), kept);
+}
+
 TEST_F(DulmeVfTest, TheResetWaitEndsAtItsLastRecheck)
 {
     OpenPf(kZv59);

@@ -218,9 +218,14 @@ void _ZelDulmeVirtSetupRxDefaultsOnQueue(ADAPTER_STRUCTURE *adapter, u32 queue)
     if (largest < DULME_MAX_BUFFER_SIZE)
         field = largest % 1024 == 0 ? largest >> 10 : 2;
     const u32 offset = 0x1014 + 64 * queue;
-    const u32 srrctl = ((field | (Reg(adapter, offset) & ~0x3Fu)) & 0xF83FC0FFu) | (control->DescriptorType << 25);
-    SetReg(adapter, offset, srrctl);
-    ZelMaskedDebugPrint(kDulmeVfOpsReset, "Wrote 0x%08x to the VF SRRCTL%d\n", srrctl, (int)queue);
+    // The buffer size and descriptor type go into the split control as read:
+    // one that could not be read is not written from nothing.
+    u32 current = 0;
+    if (ZelReadMacRegister32(adapter, offset, &current) == ZEL_SUCCESS) {
+        const u32 srrctl = ((field | (current & ~0x3Fu)) & 0xF83FC0FFu) | (control->DescriptorType << 25);
+        SetReg(adapter, offset, srrctl);
+        ZelMaskedDebugPrint(kDulmeVfOpsReset, "Wrote 0x%08x to the VF SRRCTL%d\n", srrctl, (int)queue);
+    }
     ADAPTER_STRUCTURE *parent = ValidAdapter(DulmeVfOpsParent(adapter));
     const u32 vmolr = 0xF000 + 4 * (PrivateOf(adapter)->VfNumber - 16);
     ModifyReg(parent, vmolr, 0, 0x19000000u);
