@@ -440,6 +440,29 @@ TEST_F(DulmeVfTest, AnUnreadSplitControlIsNotWrittenFromNothing)
     EXPECT_EQ(Reg(kZv59, srrctl), kept);
 }
 
+// A VF's receive unit switches the parent's receive and DMA controls on over
+// their values as read: one that could not be read is not written from
+// nothing (the PF's filters and modes would be cleared), and the failure is
+// the answer.
+TEST_F(DulmeVfTest, TheVfReceiveUnitLeavesAParentControlItCouldNotRead)
+{
+    for (u32 reg : {0x3000u, 0x2F00u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << reg);
+        OpenVf(kZv59);
+        Poke(kZv59, 0x3000, 0x302);
+        Poke(kZv59, 0x2F00, 0x20);
+        const STATUS_CODE failed = ArmFailedRegisterRead(Model(kZv59).injected_faults(), pf_, reg);
+        EXPECT_EQ(ZelSetReceiveUnit(vf_, 1), failed);
+        EXPECT_EQ(Model(kZv59).injected_faults().RegisterFaultsLeft(0, reg), 0u);
+        EXPECT_EQ(Reg(kZv59, reg), reg == 0x3000 ? 0x302u : 0x20u);
+        ZelReleaseAdapter(vf_);
+        vf_ = nullptr;
+        ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+        ZelReleaseAdapter(pf_);
+        pf_ = nullptr;
+    }
+}
+
 TEST_F(DulmeVfTest, TheResetWaitEndsAtItsLastRecheck)
 {
     OpenPf(kZv59);
