@@ -415,8 +415,9 @@ TEST_F(DulmeFlashUpdateTest, AnUnreadSyncOrUpdateCounterIsNoUpdate)
         faults.FailRegisters(0, sync, sync + 3, Access::Read, 1, skip);
         const STATUS_CODE status = _ZelWQ72WriteFlashModule(handle_, 9, module.data(), (u32)module.size());
         reached = Peer().erases().size() != erases;
-        if (faults.RegisterFaultsLeft(0, sync) == 0)
+        if (faults.RegisterFaultsLeft(0, sync) == 0) {
             EXPECT_NE(status, ZEL_SUCCESS);
+        }
         faults.Clear();
         EXPECT_EQ(Model(kUpdateWq72).registers().Peek(sync) & (kMarker | 0x200u), kMarker);
     }
