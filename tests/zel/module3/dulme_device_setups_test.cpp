@@ -242,6 +242,40 @@ TEST_F(DulmeSetupsTest, AWakeUpAccessThatDoesNotComeThroughIsTheAnswer)
     }
 }
 
+// The tag, double-VLAN and LinkSec receive controls change some bits over
+// the values as read. A control that could not be read is left as it is
+// (written from nothing its other bits would be cleared, and an unread
+// double-VLAN pair would not even be seen as set) and the failure is the
+// answer.
+TEST_F(DulmeSetupsTest, AControlItCouldNotReadIsNotWrittenOver)
+{
+    const dulme_queue::UnreadRegisterCase cases[] = {
+        {"CM tag on", 0x4A90, [](ADAPTER_HANDLE h) { return _ZelDulmeSetupCmTagOffload(h, 1); }},
+        {"CM tag off", 0x4A90, [](ADAPTER_HANDLE h) { return _ZelDulmeSetupCmTagOffload(h, 0); }},
+        {"double VLAN, DMA control", 0x4A80, [](ADAPTER_HANDLE h) { return ZelEnableDoubleVlanTag(h, 1); }},
+        {"double VLAN, extended control", 0x18, [](ADAPTER_HANDLE h) { return ZelEnableDoubleVlanTag(h, 0); }},
+        {"LinkSec receive control", 0x8F04, [](ADAPTER_HANDLE h) { return _ZelDulmeSetupMacSecOffload(h, 1, 1); }},
+    };
+    const u32 watched[] = {0x4A90, 0x4A80, 0x18, 0x8F04};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenAt(kZv59);
+        Poke(kZv59, 0x4A90, 0x80001234);
+        Poke(kZv59, 0x4A80, 0x8 | 0x1);
+        Poke(kZv59, 0x18, R(0x18) | 1u << 26);
+        Poke(kZv59, 0x8F04, 0x1234);
+        u32 kept[4] = {};
+        for (u32 i = 0; i < 4; i++)
+            kept[i] = R(watched[i]);
+        const STATUS_CODE failed = ArmFailedRegisterRead(Model(kZv59).injected_faults(), handle_, c.reg);
+        EXPECT_EQ(c.call(handle_), failed);
+        EXPECT_EQ(Model(kZv59).injected_faults().RegisterFaultsLeft(0, c.reg), 0u);
+        for (u32 i = 0; i < 4; i++)
+            EXPECT_EQ(R(watched[i]), kept[i]) << std::hex << watched[i];
+        Release();
+    }
+}
+
 TEST_F(DulmeSetupsTest, TagsVlansWakeUpAndVxlan)
 {
     OpenAt(kZv59);

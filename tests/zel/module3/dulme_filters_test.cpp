@@ -216,22 +216,31 @@ TEST_F(DulmeFilterTest, AnEtherTypeFilterAccessThatFailsIsTheEnablesAnswer)
     EXPECT_EQ(ZelEnableEth2FilterRx(handle_, 0, 7, 0x8886, 1), ZEL_SUCCESS);
 }
 
-// The receive set-ups change single bits of the checksum and FCoE controls;
-// a read that fails leaves the register as it was instead of writing it back
-// with its other bits (the checksum offloads, the FCoE mode) cleared.
+// The receive set-ups change single bits of the checksum and FCoE controls,
+// the EtherType filter and the queue control; a read that fails leaves the
+// register as it was instead of writing it back with its other bits (the
+// checksum offloads, the FCoE mode, the other filters, the queueing mode)
+// cleared.
 TEST_F(DulmeFilterTest, ASetUpLeavesAControlItCouldNotRead)
 {
     Ready(1);
     struct Case {
         const char *name;
         u32 reg;
+        bool fcoe; // else RSS through the offload mode
         u32 offload;
-    } cases[] = {{"RSS on", 0x5000, 0x1000000}, {"RSS off", 0x5000, 0}, {"FCoE off", 0xED00, 0x4}};
+    } cases[] = {
+        {"RSS on", 0x5000, false, 0x1000000},
+        {"RSS off", 0x5000, false, 0},
+        {"RSS on: the queue control", 0x5818, false, 0x1000000},
+        {"FCoE off", 0xED00, true, 0},
+        {"FCoE off: the EtherType filter", 0x5130, true, 0},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Poke(0, c.reg, 0x00000302u);
         Model(0).injected_faults().FailRegisters(0, c.reg, c.reg, zkt::sim::Faults::Access::Read, 1);
-        if (c.reg == 0xED00)
+        if (c.fcoe)
             (void)ZelEnableRxFcoeFiltering(handle_, 0);
         else
             (void)ZelSetOffloadMode(handle_, c.offload);

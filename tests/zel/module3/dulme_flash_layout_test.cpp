@@ -513,6 +513,40 @@ TEST_F(DulmeRegisterEraseTest, TheBitBangedInterfaceIdentifiesTheChipUnderOwners
     EXPECT_EQ(Registers(kWq70Device).Read32(kFla) & 0x30u, 0u);
 }
 
+// The bit interface sets and clears its request in the access register as
+// read. One that could not be read is not written from nothing (its lines
+// and the firmware's bits would be cleared); the opening answers the failure
+// and drives no line, and both give the flash ownership back.
+TEST_F(DulmeRegisterEraseTest, AnUnreadAccessRegisterIsNotWrittenByTheBitInterface)
+{
+    using Access = zkt::sim::Faults::Access;
+    const struct {
+        const char *name;
+        bool open;
+    } cases[] = {{"opening", true}, {"closing", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Open(kWq70Device, kNvm), ZEL_SUCCESS);
+        Watch();
+        Registers(kWq70Device).Poke(kFla, 0x40 | 0x2 | (c.open ? 0 : 0x10));
+        const u32 kept = Registers(kWq70Device).Peek(kFla);
+        zkt::sim::Faults &faults = Model(kWq70Device).injected_faults();
+        const STATUS_CODE failed = ArmFailedRegisterRead(faults, handle_, kFla);
+        // The opening's ownership reads the busy bit first.
+        faults.Clear();
+        faults.FailRegisters(0, kFla, kFla + 3, Access::Read, 1, c.open ? 1 : 0);
+        if (c.open)
+            EXPECT_EQ(_ZelDulmeOpenSerialFlash(handle_), failed);
+        else
+            _ZelDulmeSerialFlashDisableBitInterface(handle_);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, kFla), 0u);
+        faults.Clear();
+        EXPECT_EQ(Registers(kWq70Device).Peek(kFla), kept);
+        EXPECT_EQ(Registers(kWq70Device).Peek(sync_) & 1u, 0u) << "the flash is given back";
+        Release();
+    }
+}
+
 TEST_F(DulmeFlashLayoutTest, VerificationSkipsTheTwoShadowRamBanks)
 {
     u32 offset = 0x100;

@@ -161,6 +161,25 @@ TEST_F(DulmeFlashMapTest, TheStrapsCutTheUsableSizeBelowTheChip)
     }
 }
 
+// A strap that could not be read cuts nothing: read as 0 it would leave the
+// flash at its smallest size for good. The flash is not taken for identified
+// and the next query maps it again with the strap read.
+TEST_F(DulmeFlashMapTest, AnUnreadStrapLeavesTheFlashToBeMappedAgain)
+{
+    constexpr u32 kStrap = 0x110F4;
+    ASSERT_EQ(Open(kWideWq70Device, kMapFull), ZEL_SUCCESS);
+    Model(kWideWq70Device).registers().Poke(kStrap, 0x0400);
+    Release();
+    // The open reads the strap for the flash's address first, then for its size.
+    zkt::sim::Faults &faults = Model(kWideWq70Device).injected_faults();
+    faults.FailRegisters(0, kStrap, kStrap + 3, zkt::sim::Faults::Access::Read, 1, 1);
+    ASSERT_EQ(Open(kWideWq70Device, kMapFull), ZEL_SUCCESS);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, kStrap), 0u);
+    u32 size = 0;
+    ASSERT_EQ(ZelGetFlashSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_EQ(size, 0xE0000u);
+}
+
 TEST_F(DulmeFlashMapTest, TheWq72AsksTheFirmwareForTheChipAndLeavesNoWindow)
 {
     ASSERT_EQ(Open(kMapWq72Device, kMapFull), ZEL_SUCCESS);

@@ -392,6 +392,47 @@ TEST_F(DulmeFlashUpdateTest, RefusedAuthenticationAndAnActivationThatNeverComes)
     EXPECT_EQ(_ZelDulmeHostIfFlashModuleUpdate(handle_, 20), DULME_AUTHENTICATION_TIMEOUT);
 }
 
+// An update that could not read the register it decides on does not go on
+// from a guess. A SW_FW_SYNC read as 0 would show no other update and be
+// written over with the semaphores it holds dropped; an update counter read
+// as 0 before the activation would let any count after it pass for the
+// firmware having come back.
+TEST_F(DulmeFlashUpdateTest, AnUnreadSyncOrUpdateCounterIsNoUpdate)
+{
+    using Access = zkt::sim::Faults::Access;
+    Run(Build("running.bin", 5, 1));
+    zkt::sim::Faults &faults = Model(kUpdateWq72).injected_faults();
+    // Every SW_FW_SYNC read of a module write in turn, up to the one before
+    // the module reaches the flash: none wipes the register's other bits.
+    const u32 sync = hw().rvals[DULME_RV_SW_FW_SYNC];
+    constexpr u32 kMarker = 0x00100000;
+    std::vector<u8> module(0x1000, 0x5A);
+    bool reached = false;
+    for (u32 skip = 0; skip < 64 && !reached; skip++) {
+        SCOPED_TRACE(skip);
+        Model(kUpdateWq72).registers().Poke(sync, kMarker);
+        const size_t erases = Peer().erases().size();
+        faults.FailRegisters(0, sync, sync + 3, Access::Read, 1, skip);
+        const STATUS_CODE status = _ZelWQ72WriteFlashModule(handle_, 9, module.data(), (u32)module.size());
+        reached = Peer().erases().size() != erases;
+        if (faults.RegisterFaultsLeft(0, sync) == 0) {
+            EXPECT_NE(status, ZEL_SUCCESS);
+        }
+        faults.Clear();
+        EXPECT_EQ(Model(kUpdateWq72).registers().Peek(sync) & (kMarker | 0x200u), kMarker);
+    }
+    EXPECT_TRUE(reached);
+
+    // The counter read before the activation.
+    Model(kUpdateWq72).registers().Poke(sync, 0);
+    const size_t commands = HostCommands().size();
+    const u32 counter = zkt::sim::DulmeFlashHostif::kUpdateCounter;
+    const STATUS_CODE failed = ArmFailedRegisterRead(faults, handle_, counter);
+    EXPECT_EQ(_ZelDulmeHostIfFlashModuleUpdate(handle_, 20), failed);
+    const std::vector<u8> codes = HostCommands();
+    EXPECT_EQ(std::find(codes.begin() + (long)commands, codes.end(), 0x38), codes.end()) << "no activation";
+}
+
 // The authentication of an updated module and a read are flash commands
 // like the writes: a caller that holds the flash's write ownership for its
 // update keeps it afterwards, one that holds nothing gets it given back.

@@ -124,6 +124,36 @@ TEST_F(DulmeLinkModeTest, ReadBackOfOtherStates)
     EXPECT_STREQ(ZelGetLinkModeString(0), "Unknown");
 }
 
+// A control that could not be read is no mode: read back it is "Unknown"
+// (all-zero controls would read as SFI or BX 1gb), and a mode set over it
+// writes and saves nothing (built from nothing, the control's other settings
+// would be wiped and every later reset would write that back).
+TEST_F(DulmeLinkModeTest, ControlsThatCouldNotBeReadShowAndSetNoMode)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kEvery = zkt::sim::Faults::kEvery;
+    const struct {
+        u8 device;
+        u32 unread;
+    } cases[] = {{kZv59, kAutoc}, {kZv59, kAutoc2}, {kZv58, kAutoc}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << (int)c.device << " unread 0x" << std::hex << c.unread);
+        ASSERT_EQ(Open(c.device), ZEL_SUCCESS);
+        auto &registers = Model(c.device).registers();
+        registers.Poke(kAutoc, 0x0180 | 0xE000 | 0x30);
+        registers.Poke(kAutoc2, 0x10005);
+        hw().mac.orig_link_settings_stored = false;
+        Model(c.device).injected_faults().FailRegisters(0, c.unread, c.unread + 3, Access::Read, kEvery);
+        EXPECT_EQ(_ZelDulmeGetLinkMode(handle_), 0u);
+        EXPECT_EQ(_ZelDulmeSetLinkMode(handle_, 12), ZEL_SUCCESS);
+        EXPECT_EQ(registers.Peek(kAutoc), 0x0180u | 0xE000 | 0x30);
+        EXPECT_EQ(registers.Peek(kAutoc2), 0x10005u);
+        EXPECT_FALSE(hw().mac.orig_link_settings_stored);
+        Model(c.device).injected_faults().Clear();
+        Release();
+    }
+}
+
 TEST_F(DulmeLinkModeTest, PhyAddress)
 {
     ASSERT_EQ(Open(kZv59), ZEL_SUCCESS);

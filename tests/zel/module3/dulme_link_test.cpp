@@ -183,6 +183,31 @@ TEST_F(DulmeLinkTest, MultispeedModuleWithoutLinkIsResetInsideTheLinkState)
     EXPECT_EQ(Model(0).link().settles(), settled);
 }
 
+// A multispeed module's pins or link status that could not be read show no
+// link change: read as zeros they would say the link went down, and the
+// caller would set the link up again for nothing.
+TEST_F(DulmeLinkTest, UnreadPinsOrLinkStatusShowNoChange)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kEsdp = 0x20;
+    const struct {
+        u32 unread;
+        bool partner;
+    } cases[] = {{kLinks, true}, {kEsdp, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "unread 0x" << std::hex << c.unread);
+        OpenZv59("sx-sr", "corvane", c.partner, false, 0x6000, 0x20000);
+        ASSERT_EQ(hw().phy.multispeed_fiber, 1);
+        Model(0).registers().Poke(kEsdp, Model(0).registers().Peek(kEsdp) | (c.partner ? 0u : 1u));
+        sim_->clock.Advance(30 * kMs);
+        ASSERT_EQ(ZelHasLinkChanged(handle_), 0) << "no change as read";
+        Model(0).injected_faults().FailRegisters(0, c.unread, c.unread + 3, Access::Read);
+        EXPECT_EQ(ZelHasLinkChanged(handle_), 0);
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, c.unread), 0u);
+        Release();
+    }
+}
+
 // ZelResetLink refusing settings leaves the link and the settings in force:
 // a refused record kept in the adapter would fail every later reset without
 // settings.

@@ -270,6 +270,53 @@ TEST_F(DulmeLoopbackDevicesTest, Zv58AnalogSwitchesAnswerAnAnalogReadThatFails)
     }
 }
 
+// The mode read back from a side-band or analog register that could not be
+// read answers the failure, not "no loopback"; and the ZV59's transceiver
+// loopback sets its analog bits in the registers as read, so one that could
+// not be read is left as it is (written from nothing its other bits would be
+// cleared).
+TEST_F(DulmeLoopbackDevicesTest, ALoopbackRegisterItCouldNotReadIsNoModeAndNotWrittenOver)
+{
+    const struct {
+        const char *name;
+        u8 device;
+        u16 id;
+        u32 target, reg; // a side-band register
+    } side_band[] = {
+        {"WQ72EM_x KR", kWq72EmXDevice, 0x2A60, 0, 0x4E08},
+        {"KX4", kWq72EmXDevice, 0x2A62, 1, 0x4000},
+    };
+    for (const auto &c : side_band) {
+        SCOPED_TRACE(c.name);
+        OpenAs(c.device, c.id);
+        ASSERT_EQ(_ZelDulmeApplyLoopbackMode(handle_, 3), ZEL_SUCCESS);
+        Space().FailReads(c.target, c.reg, 0x1);
+        u32 mode = 7;
+        EXPECT_EQ(_ZelDulmeGetLoopbackMode(handle_, &mode), 0xC86A4012u);
+        Space().FailReads(c.target, c.reg, 0);
+        EXPECT_EQ(mode, 0u);
+        Release();
+    }
+
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kCoreAnalog = 0x14F00;
+    OpenAs(0);
+    zkt::sim::DulmeModel &zv59 = Model(0);
+    zv59.analog().Poke(0x86, 0x02);
+    zv59.injected_faults().FailRegisters(0, kCoreAnalog, kCoreAnalog, Access::Read);
+    u32 mode = 7;
+    EXPECT_EQ(_ZelDulmeGetLoopbackMode(handle_, &mode), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(zv59.injected_faults().RegisterFaultsLeft(0, kCoreAnalog), 0u);
+    EXPECT_EQ(mode, 0u);
+    zv59.analog().Poke(0x86, 0x58);
+    zv59.analog().Poke(0, 0x30);
+    zv59.injected_faults().FailRegisters(0, kCoreAnalog, kCoreAnalog, Access::Read);
+    EXPECT_EQ(_ZelDulmeApplyTranscieverLoopbackMode(handle_), ZEL_SUCCESS) << "the semaphore's status";
+    EXPECT_EQ(zv59.injected_faults().RegisterFaultsLeft(0, kCoreAnalog), 0u);
+    EXPECT_EQ(zv59.analog().Peek(0x86), 0x58);
+    EXPECT_EQ(zv59.analog().Peek(0), 0x31) << "the register read is still changed";
+}
+
 TEST_F(DulmeLoopbackDevicesTest, ExternalLoopbackMovesThePhyStateAndLoopsThroughThePlug)
 {
     OpenAs(kWq70);

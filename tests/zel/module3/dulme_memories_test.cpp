@@ -73,6 +73,7 @@ TEST_F(DulmeQueueTest, AWordWhoseDataRegisterCannotBeReadFailsItsRead)
         {"ZV59 transmit FIFO", 0, true, 0x80000 / 4, 0xC610},
         {"ZV58 receive FIFO", 2, true, 5, 0x3610 + 4},
         {"ZV59 transmit descriptor cache", 0, false, 541, 0x82B0 + 4},
+        {"ZV59 receive descriptor cache", 0, false, 2, 0x2F34},
         {"ZV58 receive descriptor cache", 2, false, 2, 0x2F10 + 8},
         {"ZV58 receive descriptor cache control", 2, false, 2, 0x2F08},
         {"ZV58 transmit descriptor cache control", 2, false, 64 * 1024 / 4 + 6, 0x7F08},
@@ -186,6 +187,24 @@ TEST_F(DulmeQueueTest, ReceiveDmaMemories)
 
 // Python decodes the raw value by the field table and compares with the
 // record's fields, passed in order.
+// ULT data with either half unread is no data: decoded from 0 in place of
+// that half, a valid low word would still make a valid-looking record.
+TEST_F(DulmeQueueTest, UltDataWithAHalfItCouldNotReadIsTheFailure)
+{
+    std::string error;
+    ASSERT_TRUE(Model(0).Configure("ult", "0xC3A5F00DBEEF1234", &error)) << error;
+    for (u32 half : {0x16040u, 0x1603Cu}) {
+        SCOPED_TRACE(testing::Message() << std::hex << half);
+        ASSERT_EQ(Open(0), ZEL_SUCCESS);
+        const STATUS_CODE failed = ArmFailedRegisterRead(Model(0).injected_faults(), handle_, half);
+        ZEL_ULT_DATA u = {};
+        EXPECT_EQ(ZelGetUltData(handle_, &u), failed);
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, half), 0u);
+        EXPECT_EQ(u.RawValue, 0u) << "no half decoded";
+        Release();
+    }
+}
+
 TEST_F(DulmeQueueTest, UltDataAsPythonDecodesIt)
 {
     const std::string script =

@@ -216,6 +216,10 @@ TEST_F(DulmePhyFlashTest, OverTemperatureAndThePhyResetBlock)
     EXPECT_EQ(ZelCheckIfPhyResetIsBlocked(handle_), 1);
     r.Poke(0x42D0, 0);
     EXPECT_EQ(ZelCheckIfPhyResetIsBlocked(handle_), 0);
+    // A block register that could not be read is no leave to reset the PHY.
+    Model(kPhyWq72).injected_faults().FailRegisters(0, 0x42D0, 0x42D3, zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(ZelCheckIfPhyResetIsBlocked(handle_), 1);
+    EXPECT_EQ(Model(kPhyWq72).injected_faults().RegisterFaultsLeft(0, 0x42D0), 0u);
 }
 
 TEST_F(DulmePhyFlashTest, TheSfpClassOfEveryModuleCode)

@@ -63,6 +63,14 @@ protected:
     }
 };
 
+// A row of the failed-read tables: a call and the register whose read it
+// is to meet failing.
+struct UnreadRegisterCase {
+    const char *name;
+    u32 reg;
+    STATUS_CODE (*call)(ADAPTER_HANDLE);
+};
+
 } // namespace dulme_queue
 } // namespace zkt::test
 

@@ -70,6 +70,52 @@ TEST_F(DulmeQueueTest, AStartWithoutItsRingsIsTakenUpByTheNextStart)
     ASSERT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
 }
 
+// The receive unit is switched in the receive control as read: one that
+// could not be read is not written from nothing (its filter and mode bits
+// would be cleared), and the failure is the answer.
+TEST_F(DulmeQueueTest, TheReceiveUnitLeavesAControlItCouldNotRead)
+{
+    constexpr u32 kReceiveControl = 0x3000;
+    OpenWithTraffic(0);
+    for (u8 on : {1, 0}) {
+        SCOPED_TRACE((int)on);
+        Model(0).registers().Poke(kReceiveControl, 0x302u | (on ? 0u : 1u));
+        const u32 kept = Model(0).registers().Peek(kReceiveControl);
+        const STATUS_CODE failed = ArmFailedRegisterRead(Model(0).injected_faults(), handle_, kReceiveControl);
+        EXPECT_EQ(ZelSetReceiveUnit(handle_, on), failed);
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, kReceiveControl), 0u);
+        EXPECT_EQ(Model(0).registers().Peek(kReceiveControl), kept);
+    }
+}
+
+// Counted by head and tail, a ring whose head or tail register could not be
+// read counts nothing: counted from 0 the transmit side would hand back the
+// buffers of slots the hardware may still read, the receive side would show
+// descriptors ready that were never written. The failure is the answer.
+TEST_F(DulmeQueueTest, ARingRegisterItCouldNotReadCountsNothing)
+{
+    for (bool transmit : {true, false}) {
+        for (bool head : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (transmit ? "transmit " : "receive ") << (head ? "head" : "tail"));
+            OpenWithTraffic(0);
+            adapter().TxResourceMethod = ZEL_RESOURCE_METHOD_HEAD_TAIL;
+            adapter().RxResourceMethod = ZEL_RESOURCE_METHOD_HEAD_TAIL;
+            const u32 reg = transmit ? (head ? Tx(0).HeadRegister : Tx(0).TailRegister)
+                                     : (head ? Rx(0).HeadRegister : Rx(0).TailRegister);
+            const u32 before = transmit ? Tx(0).FreeCount : Rx(0).ReadyCount;
+            const STATUS_CODE failed = ArmFailedRegisterRead(Model(0).injected_faults(), handle_, reg);
+            u32 count = 0xDEAD;
+            EXPECT_EQ(transmit ? _ZelDulmeGetTransmitDescriptorCountOnQueue(handle_, 0, &count)
+                               : _ZelDulmeGetReceiveResourceCountOnQueue(handle_, 0, &count),
+                      failed);
+            EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, reg), 0u);
+            EXPECT_EQ(count, 0xDEADu);
+            EXPECT_EQ(transmit ? Tx(0).FreeCount : Rx(0).ReadyCount, before);
+            Release();
+        }
+    }
+}
+
 // A ring register the start could not reach leaves its queue pointing where
 // it did before: answered as success, frames would go to or come from memory
 // that is not the ring. The failed access is the start's answer, and the
@@ -237,6 +283,25 @@ TEST_F(DulmeQueueTest, BlinkOnWq70TogglesLed2InVirtualTimeAndRestores)
     EXPECT_EQ(writes.back().second, 0x00000504u);
 }
 
+// The blink changes and restores the LED control over its value as read. A
+// control that could not be read is neither changed nor restored: written
+// from nothing and restored to nothing, the other LEDs' modes would be lost.
+TEST_F(DulmeQueueTest, BlinkLeavesAnLedControlItCouldNotReadAlone)
+{
+    ASSERT_EQ(Open(1), ZEL_SUCCESS);
+    Model(1).registers().Poke(0x200, 0x00000504);
+    const STATUS_CODE failed = ArmFailedRegisterRead(Model(1).injected_faults(), handle_, 0x200);
+    ASSERT_NE(failed, ZEL_SUCCESS);
+    const size_t mark = Model(1).led_writes().size();
+    ASSERT_EQ(ZelBlinkAdapterLed(handle_, 0, 250), ZEL_SUCCESS) << "the answer is the last toggle's";
+    EXPECT_EQ(Model(1).injected_faults().RegisterFaultsLeft(0, 0x200), 0u);
+    auto writes = Model(1).led_writes();
+    writes.erase(writes.begin(), writes.begin() + (long)mark);
+    ASSERT_EQ(writes.size(), 1u) << "the switch-off only";
+    EXPECT_EQ(writes[0].second & 0xFFFFu, 0x0504u);
+    EXPECT_EQ(Model(1).registers().Peek(0x200) & 0xFFFFu, 0x0504u);
+}
+
 TEST_F(DulmeQueueTest, PartNumberTextTooSmallTellsTheSizeNeeded)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
@@ -298,6 +363,19 @@ TEST_F(DulmeNeridaBlinkTest, BlinkSavesAndRestoresThePhyLedRegister)
         EXPECT_EQ(Model(kDevice).phy().Peek(30, 0xC430), 0x5A5A);
         EXPECT_EQ(Model(kDevice).registers().Peek(0x200), led_control);
     }
+}
+
+// A PHY LED register that could not be read is not switched off, nor
+// "restored" to 0 after the blink.
+TEST_F(DulmeNeridaBlinkTest, AnUnreadPhyLedRegisterIsLeftAlone)
+{
+    ASSERT_EQ(Open(kDevice), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWritePhyRegister16Ex(handle_, 30, 0xC430, 0x5A5A), ZEL_SUCCESS);
+    constexpr u32 kMsrwd = 0x4260;
+    Model(kDevice).injected_faults().FailRegisters(0, kMsrwd, kMsrwd + 3, zkt::sim::Faults::Access::Read);
+    ASSERT_EQ(ZelBlinkAdapterLed(handle_, 0, 250), ZEL_SUCCESS);
+    EXPECT_EQ(Model(kDevice).injected_faults().RegisterFaultsLeft(0, kMsrwd), 0u);
+    EXPECT_EQ(Model(kDevice).phy().Peek(30, 0xC430), 0x5A5A);
 }
 
 } // namespace dulme_queue

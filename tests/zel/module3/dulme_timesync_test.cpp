@@ -57,6 +57,31 @@ TEST_F(DulmeTimesyncTest, ClockRateCorrectionClampsTheIncrement)
     }
 }
 
+// Setting the time and correcting the rate build on the auxiliary control
+// and the increment as read. One that could not be read is not written from
+// nothing (the auxiliary control's other bits would be cleared, an increment
+// corrected from 0 would all but stop the clock), and the failure is the
+// answer.
+TEST_F(DulmeTimesyncTest, AControlOrIncrementItCouldNotReadIsNotWrittenOver)
+{
+    const dulme_queue::UnreadRegisterCase cases[] = {
+        {"system time", 0x8C20, [](ADAPTER_HANDLE h) { return _ZelDulmeTimesyncSetSystemTime(h, 0x123456789ull); }},
+        {"clock rate", 0x8C14, [](ADAPTER_HANDLE h) { return ZelTimesyncAdjustForClockRateError(h, 10, 1); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenAt(kZv59);
+        Poke(kZv59, c.reg, 0x1000064);
+        Poke(kZv59, 0x8C0C, 0x55);
+        const STATUS_CODE failed = ArmFailedRegisterRead(Model(kZv59).injected_faults(), handle_, c.reg);
+        EXPECT_EQ(c.call(handle_), failed);
+        EXPECT_EQ(Model(kZv59).injected_faults().RegisterFaultsLeft(0, c.reg), 0u);
+        EXPECT_EQ(R(c.reg), 0x1000064u);
+        EXPECT_EQ(Model(kZv59).registers().Peek(0x8C0C), 0x55u) << "the time is not set";
+        Release();
+    }
+}
+
 TEST_F(DulmeTimesyncTest, TimeAdjustmentPerFamily)
 {
     OpenAt(kZv59);

@@ -412,6 +412,62 @@ TEST_F(DulmeVfTest, VfLinkCheckRereadsTheLinkAndAsksTheMailbox)
 // The VF's first reset waits out the PF's reset indication for at most 200
 // re-checks; the last of them ends the wait whatever it finds, so a PF that
 // is that slow is not sent the reset request.
+// The start's function-level reset of a VF is set into its control as
+// read: a control that could not be read starts no reset (written from
+// nothing, its other bits would be cleared).
+TEST_F(DulmeVfTest, AnUnreadVfControlStartsNoReset)
+{
+    OpenPf(kZv59);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 3, 1), ZEL_SUCCESS);
+    const std::vector<DEVICE_LOCATION> found = Scan();
+    ASSERT_FALSE(found.empty());
+    ASSERT_EQ(ZelInitializeAdapter(found[0], nullptr, &vf_, kVfFlags), ZEL_SUCCESS);
+    constexpr u32 kVf0Control = 0x0300; // VF 0's control in the parent's space
+    Poke(kZv59, kVf0Control, 0x00001234u);
+    Model(kZv59).injected_faults().FailRegisters(0, kVf0Control, kVf0Control + 3, zkt::sim::Faults::Access::Read);
+    (void)ZelStartAdapter(vf_);
+    EXPECT_EQ(Model(kZv59).injected_faults().RegisterFaultsLeft(0, kVf0Control), 0u);
+    EXPECT_EQ(Reg(kZv59, kVf0Control), 0x00001234u);
+}
+
+// The receive defaults put the buffer size and descriptor type into the
+// VF's split control as read: one that could not be read is not written from
+// nothing (its header size and drop bits would be cleared).
+TEST_F(DulmeVfTest, AnUnreadSplitControlIsNotWrittenFromNothing)
+{
+    OpenVf(kZv59);
+    const u32 srrctl = dulme_virt_get_mac_register_offset(0x1014, 0); // VF 0 is pool 0
+    Poke(kZv59, srrctl, 0x10000400u);
+    const u32 kept = Reg(kZv59, srrctl);
+    Model(kZv59).injected_faults().FailRegisters(0, srrctl, srrctl + 3, zkt::sim::Faults::Access::Read);
+    _ZelDulmeVirtSetupRxDefaultsOnQueue(_ZelHandleToStructurePtr(vf_), 0);
+    EXPECT_EQ(Model(kZv59).injected_faults().RegisterFaultsLeft(0, srrctl), 0u);
+    EXPECT_EQ(Reg(kZv59, srrctl), kept);
+}
+
+// A VF's receive unit switches the parent's receive and DMA controls on over
+// their values as read: one that could not be read is not written from
+// nothing (the PF's filters and modes would be cleared), and the failure is
+// the answer.
+TEST_F(DulmeVfTest, TheVfReceiveUnitLeavesAParentControlItCouldNotRead)
+{
+    for (u32 reg : {0x3000u, 0x2F00u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << reg);
+        OpenVf(kZv59);
+        Poke(kZv59, 0x3000, 0x302);
+        Poke(kZv59, 0x2F00, 0x20);
+        const STATUS_CODE failed = ArmFailedRegisterRead(Model(kZv59).injected_faults(), pf_, reg);
+        EXPECT_EQ(ZelSetReceiveUnit(vf_, 1), failed);
+        EXPECT_EQ(Model(kZv59).injected_faults().RegisterFaultsLeft(0, reg), 0u);
+        EXPECT_EQ(Reg(kZv59, reg), reg == 0x3000 ? 0x302u : 0x20u);
+        ZelReleaseAdapter(vf_);
+        vf_ = nullptr;
+        ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+        ZelReleaseAdapter(pf_);
+        pf_ = nullptr;
+    }
+}
+
 TEST_F(DulmeVfTest, TheResetWaitEndsAtItsLastRecheck)
 {
     OpenPf(kZv59);
@@ -548,14 +604,23 @@ TEST_F(DulmeVfTest, EnablingCapsRecordsPerPfAndRefuses)
 // left as it was rather than written back with its other bits cleared.
 TEST_F(DulmeVfTest, EnablingLeavesAPfRegisterItCouldNotRead)
 {
-    OpenPf(kZv59);
-    Poke(kZv59, 0x898, 0x00000101u);
-    auto &faults = Model(kZv59).injected_faults();
-    faults.FailRegisters(0, 0x898, 0x898, zkt::sim::Faults::Access::Read, 1);
-    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_SUCCESS);
-    EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x898), 0u);
-    EXPECT_EQ(Reg(kZv59, 0x898), 0x00000101u);
-    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+    // 0x898 changes two bits over its value as read; the transmit arbiter
+    // control 0x4900 is held and given back as read, so an unread one would
+    // be "restored" to nothing.
+    for (u32 reg : {0x898u, 0x4900u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << reg);
+        OpenPf(kZv59);
+        Poke(kZv59, 0x5818, 0); // the PF not yet set up for VFs
+        Poke(kZv59, reg, 0x00000101u);
+        auto &faults = Model(kZv59).injected_faults();
+        faults.FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Read, 1);
+        ASSERT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, reg), 0u);
+        EXPECT_EQ(Reg(kZv59, reg), 0x00000101u);
+        ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+        ZelReleaseAdapter(pf_);
+        pf_ = nullptr;
+    }
 }
 
 // The VF's own answers: advanced descriptors only, the link from its link

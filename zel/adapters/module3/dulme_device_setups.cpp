@@ -70,8 +70,11 @@ STATUS_CODE _ZelDulmeSetupCmTagOffload(ADAPTER_HANDLE handle, u8 on)
     return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
         if (CodeOf(adapter) == kZv58)
             return on ? ZEL_FEATURE_NOT_SUPPORTED : ZEL_SUCCESS;
-        const u32 control = Reg(adapter, kCmTagControl) & 0x7FFFFF00u;
-        SetReg(adapter, kCmTagControl, on ? control | 0xFF : control);
+        // The tag control changes over its value as read: one that could not
+        // be read is left as it is and its failure is the answer.
+        const STATUS_CODE status = ModifyRegChecked(adapter, kCmTagControl, 0x800000FFu, on ? 0xFFu : 0);
+        if (status != ZEL_SUCCESS)
+            return status;
         if (on)
             ModifyReg(adapter, kCmTagEtherType, 0, 0x88860000u);
         return ZEL_SUCCESS;
@@ -145,7 +148,14 @@ STATUS_CODE _ZelDulmeEnableDoubleVlanTag(ADAPTER_HANDLE handle, u8 on)
 {
     return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
         constexpr u32 kDmaBit = 0x8, kExtBit = 1u << 26;
-        const u32 dma = Reg(adapter, kDmaTxControl), ext = Reg(adapter, kCtrlExt);
+        // Both controls change over their values as read: with either unread
+        // neither is written (nor taken as already set) and the failure is the
+        // answer.
+        u32 dma = 0, ext = 0;
+        const STATUS_CODE read = ZelReadMacRegister32(adapter, kDmaTxControl, &dma);
+        const STATUS_CODE status = read != ZEL_SUCCESS ? read : ZelReadMacRegister32(adapter, kCtrlExt, &ext);
+        if (status != ZEL_SUCCESS)
+            return status;
         const bool both_set = (dma & kDmaBit) && (ext & kExtBit), both_clear = !(dma & kDmaBit) && !(ext & kExtBit);
         if (on ? both_set : both_clear)
             return ZEL_SUCCESS;

@@ -242,8 +242,16 @@ STATUS_CODE _ZelDulmeOpenSerialFlash(ADAPTER_HANDLE handle)
     if (status != ZEL_SUCCESS && status != ZEL_NOT_IMPLEMENTED)
         return status;
     const u32 fla = Rv(adapter, DULME_RV_FLA);
+    // The request is set into the access register as read: one that could
+    // not be read is not written with its lines cleared, the lines are left
+    // alone and the ownership taken for them is given back.
     u32 value = 0;
-    ZelReadMacRegister32(adapter, fla, &value);
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, fla, &value);
+    if (read != ZEL_SUCCESS) {
+        if (status == ZEL_SUCCESS)
+            (void)ZelReleaseFlashOwnership(handle);
+        return read;
+    }
     ZelWriteMacRegister32(adapter, fla, value | kRequest);
     for (u32 read = 0; read < kGrantReads; read++) {
         ZelReadMacRegister32(adapter, fla, &value);
@@ -268,8 +276,10 @@ void _ZelDulmeSerialFlashDisableBitInterface(ADAPTER_HANDLE handle)
     if (!adapter)
         return;
     const u32 fla = Rv(adapter, DULME_RV_FLA);
+    // An access register that could not be read is not written back from
+    // nothing; the ownership is given back all the same.
     u32 value = 0;
-    ZelReadMacRegister32(adapter, fla, &value);
-    ZelWriteMacRegister32(adapter, fla, value & ~kRequest);
+    if (ZelReadMacRegister32(adapter, fla, &value) == ZEL_SUCCESS)
+        ZelWriteMacRegister32(adapter, fla, value & ~kRequest);
     ZelReleaseFlashOwnership(handle);
 }

@@ -327,8 +327,13 @@ STATUS_CODE _ZelDulmeHostIfFlashModuleUpdate(ADAPTER_HANDLE handle, u32 module)
     if (module != 20)
         return status;
     // The management firmware is activated; its update counter tells when.
+    // A counter that could not be read before is nothing to compare with:
+    // the activation is not sent, else any count read after it would pass
+    // for the firmware having come back.
     u32 before = 0;
-    ZelReadMacRegister32(adapter, kUpdateCounter, &before);
+    const STATUS_CODE counted = ZelReadMacRegister32(adapter, kUpdateCounter, &before);
+    if (counted != ZEL_SUCCESS)
+        return counted;
     Command activate(kActivate, 0);
     if (dulme_host_interface_command(HwOf(adapter), activate.words, 4, 0, false) != DULME_OK)
         return DULME_AUTHENTICATION_FAILED;

@@ -53,27 +53,38 @@ STATUS_CODE Map(ADAPTER_STRUCTURE *adapter, u32 length)
     return ZEL_SUCCESS;
 }
 
-// The size the straps configure, d.
-u32 StrapSize(ADAPTER_STRUCTURE *adapter)
+// The size the straps configure, d. A word or strap that could not be read
+// configures nothing: its failure is the answer (read as 0 it would cut the
+// flash to its smallest size, or take the size from the wrong word).
+STATUS_CODE StrapSize(ADAPTER_STRUCTURE *adapter, u32 *size)
 {
     const u32 code = CodeOf(adapter);
     if (code == 0x30001) {
-        if (ZelValidateEepromChecksum(adapter) != ZEL_SUCCESS)
-            return 0x10000;
+        if (ZelValidateEepromChecksum(adapter) != ZEL_SUCCESS) {
+            *size = 0x10000;
+            return ZEL_SUCCESS;
+        }
         u16 pointer = 0, word = 0;
-        ZelReadEeprom16(adapter, 6, &pointer);
-        ZelReadEeprom16(adapter, (u32)pointer + 7, &word);
-        return 0x10000u << ((word >> 8) & 7);
+        STATUS_CODE status = ZelReadEeprom16(adapter, 6, &pointer);
+        if (status == ZEL_SUCCESS)
+            status = ZelReadEeprom16(adapter, (u32)pointer + 7, &word);
+        if (status == ZEL_SUCCESS)
+            *size = 0x10000u << ((word >> 8) & 7);
+        return status;
     }
     u32 strap = 0;
-    if (code <= 0x30003) {
-        ZelReadMacRegister32(adapter, 0x110F4, &strap);
-        const u32 size = 0x10000u << ((strap >> 8) & 7);
-        return (size == 0x10000 || size == 0x20000 || (strap & 0x2000)) ? size : size - 0x20000;
+    const bool early = code <= 0x30003;
+    const STATUS_CODE status = ZelReadMacRegister32(adapter, early ? 0x110F4 : 0x11048, &strap);
+    if (status != ZEL_SUCCESS)
+        return status;
+    if (early) {
+        const u32 full = 0x10000u << ((strap >> 8) & 7);
+        *size = (full == 0x10000 || full == 0x20000 || (strap & 0x2000)) ? full : full - 0x20000;
+    } else {
+        const u32 full = 0x10000u << ((strap >> 6) & 7);
+        *size = (strap & 0x4) ? full : full - 0x40000;
     }
-    ZelReadMacRegister32(adapter, 0x11048, &strap);
-    const u32 size = 0x10000u << ((strap >> 6) & 7);
-    return (strap & 0x4) ? size : size - 0x40000;
+    return ZEL_SUCCESS;
 }
 
 bool Identified(const ADAPTER_STRUCTURE *adapter)
@@ -161,7 +172,16 @@ STATUS_CODE _ZelDulmeMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
         return ZEL_FLASH_DOES_NOT_EXIST;
     }
     // 5-6. The usable size is the smaller of the chip and what the straps configure.
-    const u32 configured = StrapSize(adapter);
+    // The WQ72 family outside mode 4 takes the whole chip (step 7), so an
+    // unread strap cuts nothing there; the parts that keep the window are
+    // not taken for identified without it, so the next query maps again.
+    const bool whole_chip = code > 0x30003 && mode != 4;
+    u32 configured = flash.FlashChipSize;
+    const STATUS_CODE strapped = StrapSize(adapter, &configured);
+    if (strapped != ZEL_SUCCESS && !whole_chip) {
+        flash.FlashSize = 0;
+        return strapped;
+    }
     u32 usable = flash.FlashChipSize;
     if (configured < usable) {
         ZelMaskedDebugPrint(kMap, "Physical flash size is larger than EEPROM setting - setting flash size to %d\n",
@@ -172,7 +192,7 @@ STATUS_CODE _ZelDulmeMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
     const STATUS_CODE mapped = Map(adapter, usable);
     // 7. The WQ72 family reaches its flash through the firmware (unless the
     // firmware is corrupted): no window, the whole chip.
-    if (code > 0x30003 && mode != 4) {
+    if (whole_chip) {
         _ZelWQ72InitFlashFunctions(adapter);
         Unmap(adapter);
         flash.FlashSize = flash.FlashChipSize;

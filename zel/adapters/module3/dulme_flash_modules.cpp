@@ -290,8 +290,12 @@ STATUS_CODE _ZelWQ72WriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data
     // A read of SW_FW_SYNC takes its register semaphore (bit 31); every
     // write gives it back.
     const u32 sync_register = hw->rvals[DULME_RV_SW_FW_SYNC];
+    // A SW_FW_SYNC that could not be read shows no other update and is not
+    // written over from nothing (the semaphores it holds would be dropped).
     u32 sync = 0;
-    ZelReadMacRegister32(adapter, sync_register, &sync);
+    status = ZelReadMacRegister32(adapter, sync_register, &sync);
+    if (status != ZEL_SUCCESS)
+        return Failed("WriteFlashModule", kDulmeFlashModulesWq72, status);
     if (sync & kUpdating) {
         ZelWriteMacRegister32(adapter, sync_register, sync & ~kRegisterSemaphore);
         ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Another image update in progress, wait until it's finished and retry\n");

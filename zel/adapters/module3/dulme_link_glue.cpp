@@ -244,9 +244,12 @@ u8 _ZelDulmeHasLinkChanged(ADAPTER_HANDLE handle)
     if (cause & 0x100000)
         return 1;
     if (hw->phy.multispeed_fiber) {
+        // Pins or a link status that could not be read show no change (not
+        // a lost link, as all-zero registers would).
         u32 esdp = 0, links = 0;
-        ZelReadMacRegister32(handle, 0x20, &esdp);
-        ZelReadMacRegister32(handle, 0x42A4, &links);
+        if (ZelReadMacRegister32(handle, 0x20, &esdp) != ZEL_SUCCESS ||
+            ZelReadMacRegister32(handle, 0x42A4, &links) != ZEL_SUCCESS)
+            return 0;
         return !(esdp & 0x1) && !(links & 0x40000000) ? 1 : 0;
     }
     if (hw->mac.type == kMacWq72EmX && hw->phy.type == dulme_phy_ext_t && !(hw->phy.nw_mng_if_sel & 0x01000000)) {

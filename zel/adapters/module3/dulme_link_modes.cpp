@@ -119,9 +119,12 @@ LINK_MODE _ZelDulmeGetLinkMode(ADAPTER_HANDLE handle)
     if (!adapter)
         return Make(0);
     dulme_hw *hw = HwOf(adapter);
+    // Registers that could not be read show no mode: "Unknown", not the
+    // mode an all-zero control would mean.
     u32 autoc = 0, autoc2 = 0;
-    ZelReadMacRegister32(handle, kDulmeLinkModesAutoc, &autoc);
-    ZelReadMacRegister32(handle, kDulmeLinkModesAutoc2, &autoc2);
+    if (ZelReadMacRegister32(handle, kDulmeLinkModesAutoc, &autoc) != ZEL_SUCCESS ||
+        ZelReadMacRegister32(handle, kDulmeLinkModesAutoc2, &autoc2) != ZEL_SUCCESS)
+        return Make(0);
     return Make(ModeOf(hw, autoc, autoc2));
 }
 
@@ -139,9 +142,13 @@ STATUS_CODE _ZelDulmeSetLinkMode(ADAPTER_HANDLE handle, LINK_MODE mode)
     if (hw->mac.orig_link_settings_stored) {
         autoc = hw->mac.orig_autoc;
         autoc2 = hw->mac.orig_autoc2;
-    } else {
-        ZelReadMacRegister32(handle, kDulmeLinkModesAutoc, &autoc);
-        ZelReadMacRegister32(handle, kDulmeLinkModesAutoc2, &autoc2);
+    } else if (ZelReadMacRegister32(handle, kDulmeLinkModesAutoc, &autoc) != ZEL_SUCCESS ||
+               (zv59 && ZelReadMacRegister32(handle, kDulmeLinkModesAutoc2, &autoc2) != ZEL_SUCCESS)) {
+        // The mode changes the controls as read: built from controls that
+        // could not be read it would wipe their other settings, and every
+        // later reset would write that back as the saved value. Nothing is
+        // written or saved.
+        return ZEL_SUCCESS;
     }
     autoc &= ~kModeSelect;
     for (const ModeChange &c : kChanges) {

@@ -143,15 +143,20 @@ STATUS_CODE _ZelDulmeSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 o
     ZelMaskedDebugPrint(kLog, "LSECTXPN0 = %08X\n", Reg(adapter, kTxPn));
     WriteKey(adapter, kDulmeLinksecTxKey, p.TransmitKey);
     // 5. Receive control, low byte only.
-    u32 rx = Reg(adapter, kRxControl);
-    u32 low = rx & 0xC3u;
-    if (p.ReceiveControlBit6 == 1)
-        low |= 0x40;
-    low |= (p.ReceiveValidationMode & 0x3u) << 2;
-    low = p.ReceiveControlFlag == 1 ? (low | 0x80u) : (low & ~0x80u);
-    rx = (rx & ~0xFFu) | low;
-    SetReg(adapter, kRxControl, rx);
-    ZelMaskedDebugPrint(kLog, "LSecRxCtrl Regvalue %x\n", rx);
+    // A receive control that could not be read is not written with its
+    // other bits cleared; the set-up goes on and answers the failure.
+    u32 rx = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, kRxControl, &rx);
+    if (read == ZEL_SUCCESS) {
+        u32 low = rx & 0xC3u;
+        if (p.ReceiveControlBit6 == 1)
+            low |= 0x40;
+        low |= (p.ReceiveValidationMode & 0x3u) << 2;
+        low = p.ReceiveControlFlag == 1 ? (low | 0x80u) : (low & ~0x80u);
+        rx = (rx & ~0xFFu) | low;
+        SetReg(adapter, kRxControl, rx);
+        ZelMaskedDebugPrint(kLog, "LSecRxCtrl Regvalue %x\n", rx);
+    }
     // 6. The receive SCI with its port.
     SetReg(adapter, kRxSciLow, p.SecureChannelAddressLow);
     SetReg(adapter, kRxSciHigh, (u32)p.SecureChannelPort << 16 | p.SecureChannelAddressHigh);
@@ -165,5 +170,5 @@ STATUS_CODE _ZelDulmeSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 o
     ZelMaskedDebugPrint(kLog, "LSECRXPN(0) = %08X\n", Reg(adapter, kRxPn));
     WriteKey(adapter, kDulmeLinksecRxKey, p.ReceiveKey);
     ZelMaskedDebugPrint(kLog, "LinkSec initialization complete.\n");
-    return ZEL_SUCCESS;
+    return read;
 }

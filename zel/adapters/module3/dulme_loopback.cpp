@@ -230,12 +230,20 @@ STATUS_CODE _ZelDulmeGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode)
                 return status;
             *mode = (value & 0x1) ? 3 : 0;
         } else if (hw->mac.type == kMacWq72EmX && hw->phy.type == dulme_phy_kr) {
+            // Like the switch register above: a register that could not be
+            // read answers its status, not "no loopback".
             u32 value = 0;
-            (void)ZelReadSideBandOxbrRegister32(handle, 0x4E08 + (hw->bus.lan_id ? 0x4000 : 0), 0, &value);
+            const STATUS_CODE status =
+                ZelReadSideBandOxbrRegister32(handle, 0x4E08 + (hw->bus.lan_id ? 0x4000 : 0), 0, &value);
+            if (status != ZEL_SUCCESS)
+                return status;
             *mode = (value & 0x20000) ? 3 : 0;
         } else if (hw->phy.type == dulme_phy_kx4) {
             u32 value = 0;
-            (void)ZelReadSideBandOxbrRegister32(handle, hw->bus.lan_id ? 0x8000 : 0x4000, 1, &value);
+            const STATUS_CODE status =
+                ZelReadSideBandOxbrRegister32(handle, hw->bus.lan_id ? 0x8000 : 0x4000, 1, &value);
+            if (status != ZEL_SUCCESS)
+                return status;
             *mode = (value & 0x20) ? 3 : 0;
         } else if (hw->mac.type == kMacZv59) {
             u8 value = 0;
@@ -243,8 +251,10 @@ STATUS_CODE _ZelDulmeGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode)
             if (taken != DULME_OK)
                 return (STATUS_CODE)taken;
             (void)dulme_write_analog_reg8(hw, 1, 4);
-            (void)dulme_read_analog_reg8(hw, 0x86, &value);
+            const s32 read = dulme_read_analog_reg8(hw, 0x86, &value);
             dulme_release_swfw_semaphore(hw, kMacResource);
+            if (read != DULME_OK)
+                return (STATUS_CODE)read;
             if (value & 0x2)
                 *mode = 3;
             if (id == kZv59ExternalLoopbackSfpId && (Mac(handle, kAutoc2) & 0x30000) == 0x20000) {

@@ -154,10 +154,13 @@ s32 Zv59FrontEnd(dulme_hw *hw, bool on)
     if (taken != DULME_OK)
         return taken;
     (void)dulme_write_analog_reg8(hw, 1, 4);
+    // Each bit is set or cleared in the register as read: one that could not
+    // be read is left as it is (written from nothing its other bits would
+    // be cleared).
     for (auto [reg, bit] : {std::pair<u32, u8>{0x86, 0x2}, {0, 0x1}}) {
         u8 value = 0;
-        (void)dulme_read_analog_reg8(hw, reg, &value);
-        (void)dulme_write_analog_reg8(hw, reg, on ? (u8)(value | bit) : (u8)(value & ~bit));
+        if (dulme_read_analog_reg8(hw, reg, &value) == DULME_OK)
+            (void)dulme_write_analog_reg8(hw, reg, on ? (u8)(value | bit) : (u8)(value & ~bit));
     }
     dulme_release_swfw_semaphore(hw, kMacResource);
     return DULME_OK;

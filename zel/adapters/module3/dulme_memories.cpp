@@ -198,14 +198,25 @@ u32 _ZelDulmeGetRxDmaMemorySize(ADAPTER_HANDLE, u32 kind)
     return MemoryOf(kind).size;
 }
 
+namespace {
+
+STATUS_CODE ReadRxDmaWord(ADAPTER_STRUCTURE *adapter, u32 word, u32 kind, u32 *value)
+{
+    SetReg(adapter, 0x2F30, RxDmaMemoryCommand(word, kind));
+    ZelDelayMicroseconds(10);
+    return ZelReadMacRegister32(adapter, 0x2F34, value);
+}
+
+} // namespace
+
 u32 _ZelDulmeReadRxDmaMemory(ADAPTER_HANDLE handle, u32 word, u32 kind)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || word >= MemoryOf(kind).size)
         return 0;
-    SetReg(adapter, 0x2F30, RxDmaMemoryCommand(word, kind));
-    ZelDelayMicroseconds(10);
-    return Reg(adapter, 0x2F34);
+    u32 value = 0;
+    (void)ReadRxDmaWord(adapter, word, kind, &value);
+    return value;
 }
 
 STATUS_CODE _ZelZV59ReadDescriptorCache32(ADAPTER_HANDLE handle, u32 word, u32 *value)
@@ -219,8 +230,12 @@ STATUS_CODE _ZelZV59ReadDescriptorCache32(ADAPTER_HANDLE handle, u32 word, u32 *
     const u32 rx_words = block->RxDescriptorCacheSize / 4;
     if (word >= rx_words + block->TxDescriptorCacheSize / 4)
         return ZEL_INVALID_PARAMETER;
+    // A word whose data register could not be read is no word: the failure
+    // is the answer.
     if (word < rx_words) {
-        *value = _ZelDulmeReadRxDmaMemory(handle, word, 1);
+        if (word < MemoryOf(1).size)
+            return ReadRxDmaWord(adapter, word, 1, value);
+        *value = 0;
         return ZEL_SUCCESS;
     }
     const u32 t = word - rx_words;
@@ -252,7 +267,14 @@ STATUS_CODE Ult(ADAPTER_HANDLE handle, ZEL_ULT_DATA *record, bool zv59)
     if (!record)
         return ZEL_INVALID_PARAMETER;
     const u32 low_offset = zv59 ? 0x1603C : 0x16004;
-    const u64 raw = (u64)Reg(adapter, low_offset + 4) << 32 | Reg(adapter, low_offset);
+    // A half that could not be read leaves the record as it is and is the
+    // answer: decoded from 0 it could still pass for valid data.
+    u32 high = 0, low = 0;
+    const STATUS_CODE first = ZelReadMacRegister32(adapter, low_offset + 4, &high);
+    const STATUS_CODE read = first != ZEL_SUCCESS ? first : ZelReadMacRegister32(adapter, low_offset, &low);
+    if (read != ZEL_SUCCESS)
+        return read;
+    const u64 raw = (u64)high << 32 | low;
     ZEL_ULT_DATA u = {};
     u.RawValue = raw;
     u.Field1 = (u8)Reversed(raw, 0, 1);

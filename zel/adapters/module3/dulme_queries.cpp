@@ -179,8 +179,11 @@ u8 _ZelDulmeCheckIfPhyResetIsBlocked(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !(adapter->InitFlags & 0x10))
         return 0;
+    // A block that could not be read is taken as set: the PHY is not reset
+    // behind the manageability that may have asked for it to stay up.
     u32 value = 0;
-    ZelReadMacRegister32(adapter, 0x42D0, &value);
+    if (ZelReadMacRegister32(adapter, 0x42D0, &value) != ZEL_SUCCESS)
+        return 1;
     return (u8)(value & 1);
 }
 

@@ -331,7 +331,13 @@ STATUS_CODE _ZelDulmeSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     DULME_PRIVATE *block = PrivateOf(adapter);
-    u32 rxctrl = Reg(adapter, kReceiveControl);
+    // The unit is switched in the receive control as read: one that could
+    // not be read is not written from nothing (its filters and modes would
+    // be cleared); nothing is switched and the failure is the answer.
+    u32 rxctrl = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, kReceiveControl, &rxctrl);
+    if (read != ZEL_SUCCESS)
+        return read;
     if (enable) {
         const u32 queue = block->CurrentRxQueue;
         RX_QUEUE_CONTROL *control = RxQueue(adapter, queue);

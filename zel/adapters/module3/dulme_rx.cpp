@@ -240,8 +240,14 @@ STATUS_CODE CountReadyReceiveDescriptors(ADAPTER_HANDLE handle, u32 queue, u32 *
         return ZEL_RESOURCE_UNAVAILABLE;
     u32 ready = 0;
     if (adapter->RxResourceMethod == ZEL_RESOURCE_METHOD_HEAD_TAIL) {
-        const u32 head = Reg(adapter, control->HeadRegister);
-        const u32 tail = Reg(adapter, control->TailRegister);
+        // Registers that could not be read count nothing: counted from 0
+        // the ring would show descriptors ready that the hardware has not
+        // written. The failure is the answer.
+        u32 head = 0, tail = 0;
+        const STATUS_CODE read = ZelReadMacRegister32(adapter, control->HeadRegister, &head);
+        const STATUS_CODE both = read != ZEL_SUCCESS ? read : ZelReadMacRegister32(adapter, control->TailRegister, &tail);
+        if (both != ZEL_SUCCESS)
+            return both;
         ready = tail < head ? head - tail : head + control->DescriptorCount - tail;
     } else {
         u32 at = control->NextToCheck % control->DescriptorCount;

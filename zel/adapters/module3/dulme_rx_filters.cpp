@@ -421,10 +421,12 @@ STATUS_CODE _ZelDulmeEnableRxFcoeFiltering(ADAPTER_HANDLE handle, u8 enable)
     }
     for (u32 j = 0; j < entries; j++)
         SetReg(adapter, kFcoeRedirection + 4 * j, 0);
-    SetReg(adapter, 0x5128 + 8, Reg(adapter, 0x5128 + 8) & 0x77FF76F9u);
+    // The EtherType filter loses its FCoE bits over its value as read: one
+    // that could not be read is left as it is and its failure is the answer.
+    const STATUS_CODE filter = ModifyRegChecked(adapter, 0x5128 + 8, ~0x77FF76F9u, 0);
     ModifyReg(adapter, kFcoeControl, 1, 0);
     // Switching off answers 0 on success like switching on.
-    return ZEL_SUCCESS;
+    return filter;
 }
 
 STATUS_CODE _ZelDulmeSetLegacyRxFcoeFiltering(ADAPTER_HANDLE handle, u8 legacy)
@@ -503,7 +505,12 @@ STATUS_CODE _ZelDulmeSetupRss(ADAPTER_HANDLE handle, u8 enable, u32, u32, u32)
     if (status != ZEL_SUCCESS)
         return status;
     ZelDelayMilliseconds(100);
-    u32 mrqc = Reg(adapter, kMrqc);
+    // The hash fields are added to the queue control as read: one that could
+    // not be read is not written from nothing, and its failure is the answer.
+    u32 mrqc = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, kMrqc, &mrqc);
+    if (read != ZEL_SUCCESS)
+        return read;
     if ((mrqc & 0xFFFF) != 10 && (mrqc & 0xFFFF) != 11)
         mrqc |= 1;
     SetReg(adapter, kMrqc, mrqc + 0x338000u);

@@ -186,17 +186,22 @@ STATUS_CODE _ZelDulmeBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds, u32 int
     u32 phy_id = 0;
     _ZelDulmeGetPhyId(handle, &phy_id);
     const u32 led_offset = Led2Phy(adapter, phy_id) ? 2 : 0;
-    const u32 saved = Reg(adapter, kLedControl);
+    // The LED controls are changed and restored over their values as read:
+    // one that could not be read is neither changed nor restored (written
+    // from nothing the other LEDs' modes would be lost); the blink goes on.
+    u32 saved = 0;
+    const bool led_read = ZelReadMacRegister32(adapter, kLedControl, &saved) == ZEL_SUCCESS;
     const u32 code = CodeOf(adapter);
-    if (code == 0x30003)
+    if (led_read && code == 0x30003)
         SetReg(adapter, kLedControl, (saved & ~0xFFu) | 0x4E);
-    else if (code == 0x30002 && adapter->DeviceId == kBlinkLed1SfpId)
+    else if (led_read && code == 0x30002 && adapter->DeviceId == kBlinkLed1SfpId)
         SetReg(adapter, kLedControl, (saved & ~0xFF00u) | 0x4E00);
-    const bool nerida = Contains(kNeridaPhyIds, adapter->DeviceId);
+    bool nerida = Contains(kNeridaPhyIds, adapter->DeviceId);
     u16 phy_led = 0;
     if (nerida) {
-        ZelReadPhyRegister16Ex(handle, 30, 0xC430 + led_offset, &phy_led);
-        ZelWritePhyRegister16Ex(handle, 30, 0xC430 + led_offset, 0);
+        nerida = ZelReadPhyRegister16Ex(handle, 30, 0xC430 + led_offset, &phy_led) == ZEL_SUCCESS;
+        if (nerida)
+            ZelWritePhyRegister16Ex(handle, 30, 0xC430 + led_offset, 0);
     }
     if (seconds && interval) {
         bool on = true;
@@ -209,7 +214,8 @@ STATUS_CODE _ZelDulmeBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds, u32 int
         } while (elapsed < (u64)seconds * 1000);
     }
     const STATUS_CODE status = ZelToggleAdapterLed(handle, 0);
-    SetReg(adapter, kLedControl, saved);
+    if (led_read)
+        SetReg(adapter, kLedControl, saved);
     if (nerida)
         ZelWritePhyRegister16Ex(handle, 30, 0xC430 + led_offset, phy_led);
     return status;

@@ -130,7 +130,13 @@ STATUS_CODE _ZelDulmeTimesyncSetSystemTime(ADAPTER_HANDLE handle, u64 time)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    const u32 aux = Reg(adapter, kAuxControl);
+    // The clock is stopped and restarted over the auxiliary control as read:
+    // one that could not be read is not written back from nothing, the time
+    // is not set, and the failure is the answer.
+    u32 aux = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, kAuxControl, &aux);
+    if (read != ZEL_SUCCESS)
+        return read;
     SetReg(adapter, kAuxControl, aux | kStop);
     SetReg(adapter, kTimeLow, (u32)time);
     SetReg(adapter, kTimeHigh, (u32)(time >> 32));
@@ -146,7 +152,14 @@ STATUS_CODE _ZelDulmeTimesyncAdjustForClockRateError(ADAPTER_HANDLE handle, u64 
     if (reference == 0)
         return ZEL_INVALID_PARAMETER;
     const s64 error = (s64)error_bits;
-    const u64 value = Reg(adapter, kIncrement) & 0xFFFFFFu;
+    // An increment that could not be read is not corrected from 0 (that
+    // would all but stop the clock): nothing is written, the failure is the
+    // answer.
+    u32 current = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, kIncrement, &current);
+    if (read != ZEL_SUCCESS)
+        return read;
+    const u64 value = current & 0xFFFFFFu;
     const u64 magnitude = error < 0 ? 0 - (u64)error : (u64)error;
     const u64 delta = value * magnitude / reference;
     const s64 adjusted = error > 0 ? (s64)(value + delta) : (s64)value - (s64)delta;

@@ -36,10 +36,17 @@ ZEL_DESCRIPTOR Fetch(TX_QUEUE_CONTROL *control, u32 index)
     return image;
 }
 
-u32 HeadTailCount(ADAPTER_STRUCTURE *adapter, TX_QUEUE_CONTROL *control, u32 queue, u32 head)
+// The free slots between head and tail, the buffers of the slots behind the
+// head handed back. A tail that could not be read counts and hands back
+// nothing (counted from 0, slots the hardware may still read would have their
+// buffers handed back): the failure is the answer.
+STATUS_CODE HeadTailCount(ADAPTER_STRUCTURE *adapter, TX_QUEUE_CONTROL *control, u32 queue, u32 head, u32 *counted)
 {
     const u32 count = control->DescriptorCount;
-    const u32 tail = Reg(adapter, control->TailRegister);
+    u32 tail = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, control->TailRegister, &tail);
+    if (read != ZEL_SUCCESS)
+        return read;
     u32 free;
     if (tail < head) {
         free = head - tail - 1;
@@ -57,7 +64,8 @@ u32 HeadTailCount(ADAPTER_STRUCTURE *adapter, TX_QUEUE_CONTROL *control, u32 que
             break;
         HandBack(adapter, control, at, queue);
     }
-    return free;
+    *counted = free;
+    return ZEL_SUCCESS;
 }
 
 // The walk from next-to-use around the ring (complementing descriptors that
@@ -108,6 +116,7 @@ STATUS_CODE CountFreeTransmitDescriptors(ADAPTER_HANDLE handle, u32 queue, u32 *
     if (!control)
         return ZEL_RESOURCE_UNAVAILABLE;
     u32 free = 0;
+    STATUS_CODE status = ZEL_SUCCESS;
     switch (adapter->TxResourceMethod) {
     case ZEL_RESOURCE_METHOD_HEAD_WRITE_BACK: {
         u32 head = 0;
@@ -117,18 +126,24 @@ STATUS_CODE CountFreeTransmitDescriptors(ADAPTER_HANDLE handle, u32 queue, u32 *
             ZelMaskedDebugPrint(kTxRx, "Invalid value read from head writeback: Head = 0x%X, Descriptor count = 0x%X\n",
                                 head, control->DescriptorCount);
         else
-            free = HeadTailCount(adapter, control, queue, head);
+            status = HeadTailCount(adapter, control, queue, head, &free);
         break;
     }
-    case ZEL_RESOURCE_METHOD_HEAD_TAIL:
+    case ZEL_RESOURCE_METHOD_HEAD_TAIL: {
         ZelMaskedDebugPrint(kTxRx, "Using Head/Tail position for TX resource count\n");
-        free = HeadTailCount(adapter, control, queue, Reg(adapter, control->HeadRegister) % control->DescriptorCount);
+        u32 head = 0;
+        status = ZelReadMacRegister32(adapter, control->HeadRegister, &head);
+        if (status == ZEL_SUCCESS)
+            status = HeadTailCount(adapter, control, queue, head % control->DescriptorCount, &free);
         break;
+    }
     default:
         ZelMaskedDebugPrint(kTxRx, "Using Writeback for TX resource count\n");
         free = WriteBackCount(adapter, control, queue, inverted);
         break;
     }
+    if (status != ZEL_SUCCESS)
+        return status;
     ZelMaskedDebugPrint(kTxRx, "%d TX resources available\n", (int)free);
     control->FreeCount = free;
     *count = free;

@@ -67,7 +67,12 @@ STATUS_CODE ResetHandshake(ADAPTER_STRUCTURE *adapter)
 {
     dulme_hw *hw = HwOf(adapter);
     dulme_stop_adapter(hw);
-    SetReg(adapter, 0x0000, Reg(adapter, 0x0000) | 0x04000000u);
+    // The reset bit is set into the control as read: a control that could
+    // not be read starts no reset (written from nothing its other bits would
+    // be cleared), and the failure is the answer.
+    const STATUS_CODE reset = ModifyRegChecked(adapter, 0x0000, 0, 0x04000000u);
+    if (reset != ZEL_SUCCESS)
+        return reset;
     (void)Reg(adapter, 0x0008);
     ZelDelayMicroseconds(1);
     // At most 200 re-checks of the PF's reset indication; the last one ends

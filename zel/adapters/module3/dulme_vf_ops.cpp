@@ -125,7 +125,12 @@ STATUS_CODE _ZelDulmeVirtSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     ADAPTER_STRUCTURE *parent = ValidAdapter(DulmeVfOpsParent(adapter));
-    const u32 receive_control = Reg(parent, 0x3000);
+    // The parent's receive and DMA controls get their enables over their
+    // values as read: one that could not be read is not written from nothing
+    // (the PF's filter and mode bits would be cleared), and the failure is
+    // the answer.
+    u32 receive_control = 0;
+    const STATUS_CODE control_read = ZelReadMacRegister32(parent, 0x3000, &receive_control);
     if (!enable) {
         for (u32 q = 0; q < ZelGetRxQueueCount(adapter); q++)
             ModifyReg(adapter, RxControl(q), kQueueEnable, 0);
@@ -137,12 +142,13 @@ STATUS_CODE _ZelDulmeVirtSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
     EnableQueue(adapter, RxControl(current));
     if (RX_QUEUE_CONTROL *control = RxQueue(adapter, current))
         SetReg(adapter, 0x1018 + 64 * current, control->DescriptorCount - 1);
-    if (!(receive_control & 1u))
+    if (control_read == ZEL_SUCCESS && !(receive_control & 1u))
         SetReg(parent, 0x3000, receive_control | 1u);
-    const u32 dma = Reg(parent, 0x2F00);
-    if (!(dma & 0x10000u))
+    u32 dma = 0;
+    const STATUS_CODE dma_read = ZelReadMacRegister32(parent, 0x2F00, &dma);
+    if (dma_read == ZEL_SUCCESS && !(dma & 0x10000u))
         SetReg(parent, 0x2F00, dma | 0x1000u);
-    return ZEL_SUCCESS;
+    return control_read != ZEL_SUCCESS ? control_read : dma_read;
 }
 
 // The current transmit queue on the VF's own registers: its ring made when
@@ -218,9 +224,14 @@ void _ZelDulmeVirtSetupRxDefaultsOnQueue(ADAPTER_STRUCTURE *adapter, u32 queue)
     if (largest < DULME_MAX_BUFFER_SIZE)
         field = largest % 1024 == 0 ? largest >> 10 : 2;
     const u32 offset = 0x1014 + 64 * queue;
-    const u32 srrctl = ((field | (Reg(adapter, offset) & ~0x3Fu)) & 0xF83FC0FFu) | (control->DescriptorType << 25);
-    SetReg(adapter, offset, srrctl);
-    ZelMaskedDebugPrint(kDulmeVfOpsReset, "Wrote 0x%08x to the VF SRRCTL%d\n", srrctl, (int)queue);
+    // The buffer size and descriptor type go into the split control as read:
+    // one that could not be read is not written from nothing.
+    u32 current = 0;
+    if (ZelReadMacRegister32(adapter, offset, &current) == ZEL_SUCCESS) {
+        const u32 srrctl = ((field | (current & ~0x3Fu)) & 0xF83FC0FFu) | (control->DescriptorType << 25);
+        SetReg(adapter, offset, srrctl);
+        ZelMaskedDebugPrint(kDulmeVfOpsReset, "Wrote 0x%08x to the VF SRRCTL%d\n", srrctl, (int)queue);
+    }
     ADAPTER_STRUCTURE *parent = ValidAdapter(DulmeVfOpsParent(adapter));
     const u32 vmolr = 0xF000 + 4 * (PrivateOf(adapter)->VfNumber - 16);
     ModifyReg(parent, vmolr, 0, 0x19000000u);

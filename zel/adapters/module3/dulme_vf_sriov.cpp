@@ -87,7 +87,13 @@ void ProgramPfForVfs(ADAPTER_STRUCTURE *adapter, u32 count)
     ModifyReg(adapter, 0x11050, 0, 0x04C4B402);
     ModifyReg(adapter, 0x898, 0xC000, 0x8000);
     ModifyReg(adapter, 0x51B0, 0, 1);
-    const u32 kept = Reg(adapter, 0x4900);
+    // The arbiter is held over the rate change and given back its control as
+    // read: a control that could not be read is not written (held and then
+    // "restored" to nothing), and the rate is not changed under a running
+    // arbiter.
+    u32 kept = 0;
+    if (ZelReadMacRegister32(adapter, 0x4900, &kept) != ZEL_SUCCESS)
+        return;
     SetReg(adapter, 0x4900, kept | 0x40);
     ModifyReg(adapter, 0x8120, ~0xFu, 0xA);
     SetReg(adapter, 0x4900, kept);
