@@ -182,6 +182,30 @@ TEST_F(DulmeNvmGlueTest, BadChecksumRetriesTheOtherAddressingThenProbes)
     EXPECT_EQ(Nvm(0).eeprom().Word(1023), 0x7777) << "the probed word is put back";
 }
 
+// The access test keeps the last word to put it back after its pattern; a
+// kept word it could not read was once written back as 0. On an 8-bit part
+// with a bad checksum the 16-bit probe fails and the 8-bit one reaches the
+// last word through the read register, whose read of it never completes:
+// the probe now counts the settings as not working and leaves the word alone.
+TEST_F(DulmeNvmGlueTest, AProbedWordItCouldNotReadIsNotWrittenOver)
+{
+    std::string error;
+    bool handled = false;
+    ASSERT_TRUE(Nvm(0).Configure("eeprom", "spi8", &error, &handled)) << error;
+    ASSERT_TRUE(Nvm(0).Configure("eeprom-words", "256", &error, &handled)) << error;
+    std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(256);
+    image[0x3F] ^= 1;
+    image[255] = 0x7777;
+    Nvm(0).eeprom().SetImage(image);
+    Nvm(0).SetFailingRead(255, true);
+    ASSERT_EQ(Open(0, kNvm), ZEL_SUCCESS);
+    u32 size = 0;
+    EXPECT_EQ(ZelGetEepromSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_EQ(hw().eeprom.address_bits, 8);
+    EXPECT_EQ(adapter().EepromInfo.eeprom_detected, 0) << "no addressing could be shown to work";
+    EXPECT_EQ(Nvm(0).eeprom().Word(255), 0x7777);
+}
+
 TEST_F(DulmeNvmGlueTest, SizeWordVersionsEtrackPointersAndPort)
 {
     std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);

@@ -94,13 +94,18 @@ bool AccessWorks(ADAPTER_STRUCTURE *adapter)
     dulme_hw *hw = HwOf(adapter);
     const u16 last = (u16)(hw->eeprom.word_size - 1);
     u16 kept = 0, back = 0;
-    (void)dulme_read_eeprom(hw, last, &kept);
-    (void)dulme_write_eeprom(hw, last, kTestPattern);
-    (void)dulme_read_eeprom(hw, last, &back);
-    const bool works = back == kTestPattern;
+    // A word that could not be read could not be put back: the settings
+    // count as not working and the word is not written over.
+    const bool kept_read = dulme_read_eeprom(hw, last, &kept) == DULME_OK;
+    if (kept_read) {
+        (void)dulme_write_eeprom(hw, last, kTestPattern);
+        (void)dulme_read_eeprom(hw, last, &back);
+    }
+    const bool works = kept_read && back == kTestPattern;
     ZelMaskedDebugPrint(kNvmDebug, works ? "Current settings work. EEPROM detection succeeded\n"
                                          : "Current settings do not work. EEPROM detection not yet complete.\n");
-    (void)dulme_write_eeprom(hw, last, kept);
+    if (kept_read)
+        (void)dulme_write_eeprom(hw, last, kept);
     return works;
 }
 
