@@ -623,6 +623,37 @@ TEST_F(DulmeVfTest, EnablingLeavesAPfRegisterItCouldNotRead)
     }
 }
 
+// Enabling sets the bus-master bit of each VF's command word through the
+// PF's configuration window, over the word as read; one whose read fails is
+// not written as the bit alone (its memory-space bit and the rest cleared).
+TEST_F(DulmeVfTest, EnablingLeavesAVfCommandWordItCouldNotRead)
+{
+    constexpr u32 kWindowAddress = 0x11088, kWindowData = 0x1108C, kMemorySpace = 0x2;
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "unread" : "read");
+        OpenPf(kZv59);
+        Poke(kZv59, 0x5818, 0); // the PF not yet set up for VFs
+        // The VF exists only once enabling has begun: its command word is
+        // given the memory-space bit as the window is pointed at it.
+        zkt::sim::RegisterFile &registers = Model(kZv59).registers();
+        registers.OnWrite(kWindowAddress, [this](u64, u32, u32 after) {
+            if (after == 0x80000004u)
+                sim_->Function("0002:00:10.1")->config().Set(0x04, 4, kMemorySpace);
+        });
+        auto &faults = Model(kZv59).injected_faults();
+        if (failing) {
+            faults.FailRegisters(0, kWindowData, kWindowData, zkt::sim::Faults::Access::Read, 1);
+        }
+        ASSERT_EQ(ZelEnableVirtualDevices(pf_, 1, 1), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, kWindowData), 0u);
+        EXPECT_EQ(sim_->Function("0002:00:10.1")->config().Get(0x04, 4), failing ? kMemorySpace : kMemorySpace | 0x4);
+        registers.OnWrite(kWindowAddress, [](u64, u32, u32) {});
+        ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+        ZelReleaseAdapter(pf_);
+        pf_ = nullptr;
+    }
+}
+
 // The VF's own answers: advanced descriptors only, the link from its link
 // register, its offloads and family, the slots it leaves empty, and a batch
 // sent from its queue counted as its own packets.

@@ -81,7 +81,7 @@ void ProgramPfForVfs(ADAPTER_STRUCTURE *adapter, u32 count)
         ZelSetRarEntry(adapter, address, j + 1);
         SetReg(adapter, kMpsar + 8 + 8 * j, 1u << (j % 32));
         SetReg(adapter, kWindowAddress, 0x80000004u | j << 16);
-        SetReg(adapter, kWindowData, Reg(adapter, kWindowData) | 0x4);
+        ModifyReg(adapter, kWindowData, 0, 0x4); // bus mastering over the VF's command word as read
     }
     ModifyReg(adapter, 0x11000, 0, 3);
     ModifyReg(adapter, 0x11050, 0, 0x04C4B402);
