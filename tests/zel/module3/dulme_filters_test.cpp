@@ -87,6 +87,28 @@ TEST_F(DulmeFilterTest, PoolsOfReceiveAddressEntries)
     EXPECT_EQ(Reg(0, 0x51B0) | Reg(0, 0x51E0) | Reg(0, 0x51E4), 0u);
 }
 
+// An entry read gives the address, pools and valid bit as they stand; a
+// register of it that could not be read (once answered as an address or
+// pool bitmap of nothing) is the read's failure, the outputs untouched.
+TEST_F(DulmeFilterTest, AnEntryRegisterItCouldNotReadIsTheFailure)
+{
+    ASSERT_EQ(ZelSetHwMacAddressPacketClassification(handle_, 1), ZEL_SUCCESS);
+    for (u32 reg : {0xA200u + 8 * 65, 0xA204u + 8 * 65, 0xA600u + 8 * 65, 0xA604u + 8 * 65}) {
+        SCOPED_TRACE(testing::Message() << std::hex << reg);
+        const STATUS_CODE failed = ArmFailedRegisterRead(Model(0).injected_faults(), handle_, reg);
+        ASSERT_NE(failed, ZEL_SUCCESS);
+        u8 mac[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+        u64 pools = 0x5555;
+        u8 valid = 7;
+        EXPECT_EQ(ZelGetRarEntry(handle_, 65, mac, &pools, &valid), failed);
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, reg), 0u);
+        EXPECT_EQ(std::count(mac, mac + 6, 0xEE), 6);
+        EXPECT_EQ(pools, 0x5555u);
+        EXPECT_EQ(valid, 7);
+        Model(0).injected_faults().Clear();
+    }
+}
+
 TEST_F(DulmeFilterTest, VlanFilteringPassesAllButTwoRangesAndStripsTheTag)
 {
     ASSERT_EQ(ZelSetupVlanFiltering(handle_, 1), ZEL_SUCCESS);

@@ -95,7 +95,8 @@ STATUS_CODE _ZelDulmeSetMacAddress(ADAPTER_HANDLE handle, u32 index, u8 *address
 }
 
 // Answers 0 once the entry is read (callers such as a virtual function's
-// address read take a non-zero answer as a failure).
+// address read take a non-zero answer as a failure); a register of it that
+// could not be read is the answer, the outputs left untouched.
 STATUS_CODE _ZelDulmeGetRarEntry(ADAPTER_HANDLE handle, u32 index, u8 *address, void *pools, void *valid)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
@@ -103,12 +104,21 @@ STATUS_CODE _ZelDulmeGetRarEntry(ADAPTER_HANDLE handle, u32 index, u8 *address, 
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!address || index >= RarCount(adapter))
         return ZEL_INVALID_PARAMETER;
-    const u32 low = Reg(adapter, RalOf(index)), high = Reg(adapter, RalOf(index) + 4);
+    u32 low = 0, high = 0, pool_low = 0, pool_high = 0;
+    STATUS_CODE status = ZelReadMacRegister32(adapter, RalOf(index), &low);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadMacRegister32(adapter, RalOf(index) + 4, &high);
+    if (status == ZEL_SUCCESS && pools && !Zv58(adapter)) {
+        status = ZelReadMacRegister32(adapter, 0xA600 + 8 * index, &pool_low);
+        if (status == ZEL_SUCCESS)
+            status = ZelReadMacRegister32(adapter, 0xA604 + 8 * index, &pool_high);
+    }
+    if (status != ZEL_SUCCESS)
+        return status;
     const u8 bytes[6] = {(u8)low, (u8)(low >> 8), (u8)(low >> 16), (u8)(low >> 24), (u8)high, (u8)(high >> 8)};
     memcpy(address, bytes, 6);
     if (pools) {
-        const u64 bitmap = Zv58(adapter) ? (high >> 18) & 0xFu
-                                         : (u64)Reg(adapter, 0xA604 + 8 * index) << 32 | Reg(adapter, 0xA600 + 8 * index);
+        const u64 bitmap = Zv58(adapter) ? (high >> 18) & 0xFu : (u64)pool_high << 32 | pool_low;
         memcpy(pools, &bitmap, sizeof(bitmap));
     }
     if (valid)
