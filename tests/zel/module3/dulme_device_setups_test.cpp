@@ -209,6 +209,26 @@ TEST_F(DulmeSetupsTest, CtsSiaHeadersTakeTheGeneratorsValues)
     EXPECT_EQ(R(0x5B04), 0x7FFFFFFFu);
 }
 
+// The settings answered are the header and control words as they stand; a
+// word that could not be read (once answered as 0 with success, a header
+// the frame builder then took as set) is the read's failure, the outputs
+// untouched.
+TEST_F(DulmeSetupsTest, AHeaderWordItCouldNotReadIsTheFailure)
+{
+    OpenAt(kZv59);
+    for (u32 reg : {0x5B80u, 0x5B84u, 0x5B00u, 0x5B04u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << reg);
+        const u32 selector = reg >= 0x5B80 ? 0x10000000u : 0x40000000u;
+        const STATUS_CODE failed = ArmFailedRegisterRead(Model(kZv59).injected_faults(), handle_, reg);
+        ASSERT_NE(failed, ZEL_SUCCESS);
+        u32 header = 5, control = 5, length = 5;
+        EXPECT_EQ(ZelGetCtsSiaHeaderInfo(handle_, selector, &header, &control, &length, nullptr, nullptr), failed);
+        EXPECT_EQ(Model(kZv59).injected_faults().RegisterFaultsLeft(0, reg), 0u);
+        EXPECT_EQ(header + control + length, 15u);
+        Model(kZv59).injected_faults().Clear();
+    }
+}
+
 // A wake-up register access the OS layer could not make is the call's
 // answer. The wake-up filter test clears the status before each phase and
 // judges the bits read after the phase's packet: a lost clear left the bits

@@ -121,9 +121,16 @@ STATUS_CODE _ZelDulmeGetCtsSiaHeaderInfo(ADAPTER_HANDLE handle, u32 selector, vo
             put(control, 0);
             return ZEL_SUCCESS;
         }
+        // A word that could not be read is the answer, nothing put out.
         const HeaderRegisters &h = kHeaders[type];
-        put(header, Reg(adapter, h.header));
-        put(control, Reg(adapter, h.control));
+        u32 words[2] = {};
+        STATUS_CODE status = ZelReadMacRegister32(adapter, h.header, &words[0]);
+        if (status == ZEL_SUCCESS)
+            status = ZelReadMacRegister32(adapter, h.control, &words[1]);
+        if (status != ZEL_SUCCESS)
+            return status;
+        put(header, words[0]);
+        put(control, words[1]);
         put(length, type == 1 ? 19 : 18);
         if (type == 2) {
             put(second, 16);
