@@ -116,6 +116,26 @@ TEST_F(DulmeQueueTest, ARingRegisterItCouldNotReadCountsNothing)
     }
 }
 
+// Confirmed by head write-back, a transmit is done when the word the
+// hardware writes equals the tail register. A tail that could not be read
+// was once taken as 0 and so matched a head still at 0: the transmit was
+// confirmed and its buffer handed back while the hardware had not sent it.
+// It now matches nothing and the poll times out.
+TEST_F(DulmeQueueTest, AnUnreadTailConfirmsNoTransmit)
+{
+    OpenWithTraffic(0);
+    adapter().TxResourceMethod = ZEL_RESOURCE_METHOD_HEAD_WRITE_BACK;
+    ASSERT_NE(Tx(0).HeadWriteBack, nullptr);
+    const u32 zero = 0;
+    ZelUtoKMemcpy(Tx(0).HeadWriteBack, &zero, 4);
+    Poke(0, Tx(0).TailRegister, 5); // five descriptors the hardware has not taken
+    Model(0).injected_faults().FailRegisters(0, Tx(0).TailRegister, Tx(0).TailRegister + 3,
+                                             zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+    EXPECT_EQ(_ZelDulmeConfirmTransmit(handle_, 0, 3), DULME_TRANSMIT_TIMED_OUT);
+    Model(0).injected_faults().Clear();
+    Release();
+}
+
 // A ring register the start could not reach leaves its queue pointing where
 // it did before: answered as success, frames would go to or come from memory
 // that is not the ring. The failed access is the start's answer, and the

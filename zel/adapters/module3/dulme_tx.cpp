@@ -249,9 +249,10 @@ STATUS_CODE Confirm(ADAPTER_HANDLE handle, u32 queue, u32 confirm, bool inverted
     for (u32 attempt = 0; attempt < confirm; attempt++) {
         bool done;
         if (head_write_back) {
-            u32 head = 0;
+            // A tail that could not be read matches no head: not yet done.
+            u32 head = 0, tail = 0;
             ZelKtoUMemcpy(&head, control->HeadWriteBack, 4);
-            done = head == Reg(adapter, control->TailRegister);
+            done = ZelReadMacRegister32(adapter, control->TailRegister, &tail) == ZEL_SUCCESS && head == tail;
         } else {
             const ZEL_DESCRIPTOR d = Fetch(control, last);
             const bool complemented = inverted && (d.Dword[1] & 0xFF000000u) == 0xFF000000u;
