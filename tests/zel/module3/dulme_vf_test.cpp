@@ -554,6 +554,44 @@ TEST_F(DulmeVfTest, VfRegistersStartStatisticsLinkChangeAndMailTimeouts)
     EXPECT_LT(sim_->clock.Peek() - start, 6000000000ull);
 }
 
+// The VF's counters fold 32-bit registers into 64-bit counts, a reading
+// below the count's low half counting as a wrap. A register that could not
+// be read was once folded as 0, a wrap that added 2^32 to the count for
+// good; it now leaves the count as it is. A link register that could not be
+// read showed the link gone (and a second change once it read again); it
+// now shows no change.
+TEST_F(DulmeVfTest, AnUnreadCounterOrLinkRegisterChangesNothing)
+{
+    OpenVf(kZv59);
+    auto &faults = Model(kZv59).injected_faults();
+    VfHw().mac.slow_platform = false; // the counters are then read from the registers
+    const struct {
+        u32 offset, index;
+    } counters[] = {{0x201C, 81}, {0x101C, 80}, {0x1020, 79}, {0x2020, 63}};
+    std::vector<u64> block(200);
+    for (const auto &c : counters) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.offset);
+        const u32 reg = dulme_virt_get_mac_register_offset(c.offset, 0);
+        Poke(kZv59, reg, 10);
+        ASSERT_EQ(ZelGetAdapterStatistics(vf_, block.data(), 1600), ZEL_SUCCESS);
+        ASSERT_EQ(block[c.index], 10u);
+        faults.FailRegisters(0, reg, reg + 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        ASSERT_EQ(ZelGetAdapterStatistics(vf_, block.data(), 1600), ZEL_SUCCESS);
+        EXPECT_EQ(block[c.index], 10u);
+        faults.Clear();
+        ASSERT_EQ(ZelGetAdapterStatistics(vf_, block.data(), 1600), ZEL_SUCCESS);
+        EXPECT_EQ(block[c.index], 10u);
+    }
+
+    Poke(kZv59, 0x42A4, 0x40000000u);
+    (void)ZelHasLinkChanged(vf_);
+    ASSERT_EQ(ZelHasLinkChanged(vf_), 0);
+    faults.FailRegisters(0, 0x42A4, 0x42A7, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_EQ(ZelHasLinkChanged(vf_), 0);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x42A4), 0u);
+    EXPECT_EQ(ZelHasLinkChanged(vf_), 0) << "the link stayed up";
+}
+
 // Enabling: the count is capped at 64; a second enable while the PF's pool
 // bits are set only records the count; the count is the PF's own; a VF
 // location without the VF mark is no VF; a PF an OS driver holds is not

@@ -62,6 +62,15 @@ void Fold(u64 &counter, u32 reading, u32 &wraps)
     counter = (u64)wraps << 32 | reading;
 }
 
+// A counter register folded as above when it could be read: taken as 0, an
+// unread one would count as a wrap and add 2^32 to the counter for good.
+void FoldRegister(ADAPTER_STRUCTURE *adapter, u32 offset, u64 &counter, u32 &wraps)
+{
+    u32 reading = 0;
+    if (ZelReadMacRegister32(adapter, offset, &reading) == ZEL_SUCCESS)
+        Fold(counter, reading, wraps);
+}
+
 // A VF has advanced descriptors only.
 void WarnAdvancedOnly(const char *operation, u32 type)
 {
@@ -347,8 +356,13 @@ u8 _ZelDulmeVirtHasLinkChanged(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return 0;
-    // The link bit of the VF's link register (bit 30), remembered per VF.
-    const u8 up = (Reg(adapter, kVfLinks) & kLinkUp) ? 1 : 0;
+    // The link bit of the VF's link register (bit 30), remembered per VF. A
+    // register that could not be read shows no change and leaves the
+    // remembered state as it is.
+    u32 links = 0;
+    if (ZelReadMacRegister32(adapter, kVfLinks, &links) != ZEL_SUCCESS)
+        return 0;
+    const u8 up = (links & kLinkUp) ? 1 : 0;
     DULME_PRIVATE *block = PrivateOf(adapter);
     const u8 changed = up != block->VfLinkUp ? 1 : 0;
     block->VfLinkUp = up;
@@ -382,9 +396,9 @@ STATUS_CODE _ZelDulmeVirtUpdateTxRxStatistics(ADAPTER_HANDLE handle, u8 transmit
     u64 *counters = PrivateOf(adapter)->Statistics;
     ZEL_VIRTUAL_FUNCTION_BLOCK &vf = adapter->VirtualFunction;
     if (transmit)
-        Fold(counters[kTxPackets], Reg(adapter, 0x201C), vf.TransmittedPacketsWraps);
+        FoldRegister(adapter, 0x201C, counters[kTxPackets], vf.TransmittedPacketsWraps);
     if (receive)
-        Fold(counters[kRxPackets], Reg(adapter, 0x101C), vf.ReceivedPacketsWraps);
+        FoldRegister(adapter, 0x101C, counters[kRxPackets], vf.ReceivedPacketsWraps);
     return ZEL_SUCCESS;
 }
 
@@ -403,9 +417,9 @@ STATUS_CODE _ZelDulmeVirtGetAdapterStatistics(ADAPTER_HANDLE handle, void *buffe
         counters[kGoodTx] = counters[kTxPackets];
         counters[kGoodRx] = counters[kRxPackets];
         ZEL_VIRTUAL_FUNCTION_BLOCK &vf = adapter->VirtualFunction;
-        Fold(counters[kRxOctets], Reg(adapter, 0x1020), vf.ReceivedOctetsWraps);
+        FoldRegister(adapter, 0x1020, counters[kRxOctets], vf.ReceivedOctetsWraps);
         counters[kGoodRxOctets] = counters[kRxOctets];
-        Fold(counters[kTxOctets], Reg(adapter, 0x2020), vf.TransmittedOctetsWraps);
+        FoldRegister(adapter, 0x2020, counters[kTxOctets], vf.TransmittedOctetsWraps);
         counters[kMulticastRx] = Reg(adapter, 0x1034);
     }
     if (!buffer)
