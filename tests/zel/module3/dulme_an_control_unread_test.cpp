@@ -130,6 +130,11 @@ TEST_F(DulmeAnControlUnreadTest, StartsNoLinkAndWritesNothing)
     EXPECT_FALSE(locked);
     EXPECT_EQ(value, 0x5A5Au);
     EXPECT_EQ(regs_->Peek(kSync) & 0x8, 0u);
+    // A pause set-up refusing its mode makes no write either, so it must not
+    // have taken the semaphore: a held bit would lock every later set-up out.
+    hw().fc.requested_mode = 9;
+    EXPECT_EQ(dulme_setup_fc_generic(&hw()), DULME_ERR_BAD_CONFIG);
+    EXPECT_EQ(regs_->Peek(kSync) & 0x8, 0u);
 }
 
 // The first reset saves AN control and AN control 2 as the originals every

@@ -62,6 +62,15 @@ s32 dulme_setup_fc_generic(dulme_hw *hw)
     }
     if (hw->fc.requested_mode == dulme_fc_default)
         hw->fc.requested_mode = dulme_fc_full;
+    // A mode that is none of the four is refused before anything is read:
+    // the AN control's read may take the MAC-register semaphore, which only
+    // its write gives back.
+    const u32 mode = hw->fc.requested_mode;
+    u32 probe = 0;
+    if (!dulme_pause_bits(mode, kPcsSym, kPcsAsym, &probe)) {
+        DULME_DEBUG("%s: Flow control param set incorrectly\n\n");
+        return DULME_ERR_BAD_CONFIG;
+    }
     const u32 media = dulme_get_media_type(hw);
     u32 pcs = 0, autoc = 0;
     u16 copper = 0;
@@ -80,12 +89,9 @@ s32 dulme_setup_fc_generic(dulme_hw *hw)
     else if (media == dulme_media_copper)
         copper_read = dulme_read_phy_reg(hw, kCopperAdvertisement, kAnDevice, &copper) == DULME_OK;
     u32 copper_bits = copper;
-    const u32 mode = hw->fc.requested_mode;
-    if (!dulme_pause_bits(mode, kPcsSym, kPcsAsym, &pcs) || !dulme_pause_bits(mode, kAutocSym, kAutocAsym, &autoc) ||
-        !dulme_pause_bits(mode, kCopperSym, kCopperAsym, &copper_bits)) {
-        DULME_DEBUG("%s: Flow control param set incorrectly\n\n");
-        return DULME_ERR_BAD_CONFIG;
-    }
+    (void)dulme_pause_bits(mode, kPcsSym, kPcsAsym, &pcs);
+    (void)dulme_pause_bits(mode, kAutocSym, kAutocAsym, &autoc);
+    (void)dulme_pause_bits(mode, kCopperSym, kCopperAsym, &copper_bits);
     if (hw->mac.type < kMacWq70) {
         if (pcs_read)
             DULME_WRITE_REG(hw, kPcs1gAnAdv, pcs);
