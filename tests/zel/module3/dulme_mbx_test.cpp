@@ -80,7 +80,8 @@ TEST_F(DulmeMbxTest, PfWriteReadChecksAndClearOnBothFamilies)
 
 // A buffer word that could not be read is no message: the read answers the
 // failure and does not acknowledge, so the sender's message stays to be
-// read again (its words were not taken as 0).
+// read again (its words were not taken as 0); the lock it took goes back,
+// or the other side would be kept out of the buffer.
 TEST_F(DulmeMbxTest, AWordThatCouldNotBeReadIsNoMessage)
 {
     struct Case {
@@ -88,9 +89,10 @@ TEST_F(DulmeMbxTest, AWordThatCouldNotBeReadIsNoMessage)
         bool vf;
         u32 word;
         u32 control;
+        u32 lock;
     } cases[] = {
-        {"PF", false, 0x13000 + 64 * 5 + 4, 0x4B00 + 4 * 5},
-        {"VF", true, 0x0204, 0x02FC},
+        {"PF", false, 0x13000 + 64 * 5 + 4, 0x4B00 + 4 * 5, 0x8},
+        {"VF", true, 0x0204, 0x02FC, 0x4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.side);
@@ -105,6 +107,7 @@ TEST_F(DulmeMbxTest, AWordThatCouldNotBeReadIsNoMessage)
         EXPECT_NE(answer, DULME_OK);
         EXPECT_NE(answer, DULME_ERR_MAILBOX) << "the access failure, not a mailbox refusal";
         EXPECT_NE(Regs(0).Peek(c.control) & 2, 2u) << "not acknowledged";
+        EXPECT_EQ(Regs(0).Peek(c.control) & c.lock, 0u) << "lock given back";
         EXPECT_EQ(hw().mbx.msgs_rx, 0u);
         Release();
     }

@@ -118,8 +118,12 @@ s32 PfRead(dulme_hw *hw, u32 *message, u16 size, u16 vf)
     if (status != DULME_OK)
         return status;
     const s32 read = ReadWords(hw, kPfBuffer + 64u * vf, message, size);
-    if (read != DULME_OK)
+    if (read != DULME_OK) {
+        // The lock goes back without an acknowledgement: the message stays
+        // to be read again, and the VF is not locked out of the buffer.
+        DULME_WRITE_REG(hw, PfControl(vf), 0);
         return read;
+    }
     DULME_WRITE_REG(hw, PfControl(vf), kPfAck);
     hw->mbx.msgs_rx++;
     return DULME_OK;
@@ -194,8 +198,11 @@ s32 VfRead(dulme_hw *hw, u32 *message, u16 size, u16)
     if (status != DULME_OK)
         return status;
     const s32 read = ReadWords(hw, kVfBuffer, message, size);
-    if (read != DULME_OK)
+    if (read != DULME_OK) {
+        // As on the PF side: the lock goes back, nothing is acknowledged.
+        DULME_WRITE_REG(hw, kVfControl, 0);
         return read;
+    }
     DULME_WRITE_REG(hw, kVfControl, kVfAck);
     hw->mbx.msgs_rx++;
     return DULME_OK;
