@@ -217,7 +217,7 @@ TEST_F(FlashWindowTest, ImageReadSplitsBetweenWindowAndSerialLines)
 // A caller that holds the flash and reads a stretch of it keeps the flash
 // throughout: the bulk read neither takes read ownership (which would give a
 // write ownership away) nor gives the caller's ownership up at its 4 KB
-// breaks or at its end.
+// breaks or at its end. Its progress is still reported at those breaks.
 TEST_F(FlashWindowTest, ABulkReadUnderTheCallersOwnershipLeavesItHeld)
 {
     ASSERT_NE(h(), nullptr);
@@ -228,8 +228,11 @@ TEST_F(FlashWindowTest, ABulkReadUnderTheCallersOwnershipLeavesItHeld)
         ASSERT_NE(owned, 0u);
         std::vector<u8> buffer(0x2000, 0);
         const u64 start = host_.clock().Peek();
-        ASSERT_EQ(ZelMemReadFlashData(h(), 0, 0x2000, buffer.data(), nullptr), ZEL_SUCCESS);
+        ProgressLog progress;
+        ASSERT_EQ(ZelMemReadFlashData(h(), 0, 0x2000, buffer.data(), ProgressLog::Record), ZEL_SUCCESS);
         EXPECT_LT(host_.clock().Peek() - start, 5000000ull) << "no break to let the firmware in";
+        EXPECT_FALSE(ProgressLog::values().empty()) << "progress at the 4 KB marks";
+        EXPECT_TRUE(ProgressLog::Rising());
         EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), content_.begin()));
         EXPECT_EQ(RegisterOf(h(), FlashPortModel::kOwnership), owned) << "the device still grants the caller";
         EXPECT_EQ(host_.flash().WriteOwnershipHeld, writing);

@@ -188,15 +188,17 @@ STATUS_CODE ZelMemReadFlashData(ADAPTER_HANDLE adapter, u32 offset, u32 length, 
         if (status != ZEL_SUCCESS)
             return status;
         for (u64 at = offset; at < mapped_end; at++, done++) {
-            if (!callers && done > 0 && done % kOwnershipStep == 0) {
+            if (done > 0 && done % kOwnershipStep == 0) {
                 Report(progress, FlashWindowPercent(done, length));
-                ZelReleaseFlashOwnership(adapter);
-                ZelDelayMilliseconds(kOwnershipPauseMs);
-                status = ZelAcquireFlashOwnership(adapter, 0);
-                if (status != ZEL_SUCCESS) {
-                    ZelMaskedDebugPrint(kFlashWindowFlash | ZEL_DEBUG_FAILURES, "Lost flash access!\n");
+                if (!callers) {
                     ZelReleaseFlashOwnership(adapter);
-                    return status;
+                    ZelDelayMilliseconds(kOwnershipPauseMs);
+                    status = ZelAcquireFlashOwnership(adapter, 0);
+                    if (status != ZEL_SUCCESS) {
+                        ZelMaskedDebugPrint(kFlashWindowFlash | ZEL_DEBUG_FAILURES, "Lost flash access!\n");
+                        ZelReleaseFlashOwnership(adapter);
+                        return status;
+                    }
                 }
             }
             status = ZelMemReadFlash8(adapter, (u32)at, &buffer[done]);
