@@ -185,7 +185,7 @@ void Apply(Reader *r, const Setting &s, const char *value)
         if (const long long wide = strtoll(value, nullptr, 0); wide <= 0 || wide > 0xFFFFFFFFll)
             Refuse(r, s.name, value);
         else
-            At<uint>(data, s.offset) = (uint)number;
+            At<uint>(data, s.offset) = (uint)wide; // a 32-bit long would cut it at 2^31 - 1
         break;
     case kF32:
         sscanf(value, "%20f", &At<float>(data, s.offset));
