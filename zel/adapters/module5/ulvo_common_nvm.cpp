@@ -363,8 +363,7 @@ s32 ulvo_read_pba_string(hw_40g *hw, u8 *text, u32 size)
         u16 word = 0;
         // A block word past 0xFFFF lies beyond the shadow RAM; cut to 16
         // bits it would be one of the first words, taken for the part number.
-        const u32 word_at = (u32)pointer + 1 + i;
-        status = word_at > 0xFFFFu ? ULVO_ERR_PARAM : ulvo_read_nvm_word(hw, (u16)word_at, &word);
+        status = ulvo_read_nvm_word_within(hw, (u32)pointer + 1 + i, &word);
         if (status) {
             ulvo_debug(hw, 0, "%s: Failed to read PBA Block word %d.\n", __func__, i);
             return status;

@@ -241,6 +241,15 @@ s32 ulvo_read_nvm_word(hw_40g *hw, u16 offset, u16 *data)
     return __ulvo_read_nvm_word(hw, offset, data);
 }
 
+s32 ulvo_read_nvm_word_within(hw_40g *hw, u32 word, u16 *data)
+{
+    // A word past 0xFFFF lies beyond the shadow RAM; cut to 16 bits it
+    // would be one of the first words.
+    if (word > 0xFFFFu)
+        return ULVO_ERR_PARAM;
+    return ulvo_read_nvm_word(hw, (u16)word, data);
+}
+
 s32 ulvo_read_nvm_buffer(hw_40g *hw, u16 offset, u16 *words, u16 *data)
 {
     if (!(hw->flags & ULVO_HW_FLAG_AQ_SRCTL_ACCESS_ENABLE))

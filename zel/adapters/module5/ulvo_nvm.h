@@ -38,6 +38,9 @@ ZEL_API s32 ulvo_read_nvm_word_aq(hw_40g *hw, u16 offset, u16 *data);
 ZEL_API s32 __ulvo_read_nvm_word(hw_40g *hw, u16 offset, u16 *data);
 ZEL_API s32 __ulvo_read_nvm_buffer(hw_40g *hw, u16 offset, u16 *words, u16 *data);
 ZEL_API s32 ulvo_read_nvm_word(hw_40g *hw, u16 offset, u16 *data);
+/* Reads a word given as a wider number: one past 0xFFFF lies beyond the
+   shadow RAM and is refused with ULVO_ERR_PARAM, nothing read. */
+ZEL_API s32 ulvo_read_nvm_word_within(hw_40g *hw, u32 word, u16 *data);
 ZEL_API s32 ulvo_read_nvm_buffer(hw_40g *hw, u16 offset, u16 *words, u16 *data);
 ZEL_API s32 __ulvo_write_nvm_word(hw_40g *hw, u32 offset, void *data);
 ZEL_API s32 __ulvo_write_nvm_buffer(hw_40g *hw, u8 module_pointer, u32 offset, u16 words, void *data);

@@ -32,11 +32,7 @@ s32 ReadWord(hw_40g *hw, const u16 *image, u32 image_words, u32 word, u16 *value
         *value = image[word];
         return ULVO_SUCCESS;
     }
-    // A word past 0xFFFF lies beyond the shadow RAM; cut to 16 bits it
-    // would be one of the first words.
-    if (word > kLastWord)
-        return ULVO_ERR_PARAM;
-    return ulvo_read_nvm_word(hw, (u16)word, value);
+    return ulvo_read_nvm_word_within(hw, word, value);
 }
 
 // The first word of a block: the pointer plus its offset, or the row's word.

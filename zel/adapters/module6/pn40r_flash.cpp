@@ -272,25 +272,27 @@ static void Identify(ADAPTER_HANDLE handle)
     // could not be read decides nothing, and the record keeps the chip
     // table's page size.
     u32 status = 0;
-    if (IsAtmel(flash_id) && (Command(handle, 0xD7, PN40R_SPI_KEEP_MASK, 0x2E800) != ZEL_SUCCESS ||
-                              ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &status) != ZEL_SUCCESS))
-        ZelMaskedDebugPrint(kTrace, "%s: FAILED to read the flash status.\n", __func__);
-    else if (IsAtmel(flash_id)) {
-        ZelMaskedDebugPrint(kTrace, "Flash Status Register=0x%08x\n", status);
-        if (status & 1) {
-            flash.ChipInformation.SectorSize = 512;
+    if (IsAtmel(flash_id)) {
+        if (Command(handle, 0xD7, PN40R_SPI_KEEP_MASK, 0x2E800) != ZEL_SUCCESS ||
+            ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &status) != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kTrace, "%s: FAILED to read the flash status.\n", __func__);
         } else {
-            flash.ChipInformation.SectorSize = 528;
-            ZelMaskedDebugPrint(kTrace, "%s: Detected unsupported page size\n", __func__);
-            /* The part takes its 512-byte pages only when next powered up;
-             * until then it works on, and is written, in 528-byte pages. */
-            ZelMaskedDebugPrint(kTrace, "%s: *** Changing page size. Sending command 0x%08x\n", __func__,
-                                PN40R_ATMEL_PAGE_SIZE_COMMAND);
-            Command(handle, PN40R_ATMEL_PAGE_SIZE_COMMAND, PN40R_SPI_KEEP_MASK, 0x4800);
-            ZelMaskedDebugPrint(kTrace, "POWER CYCLE IS REQUIRED FOR FURTHER OPERATION.\n");
+            ZelMaskedDebugPrint(kTrace, "Flash Status Register=0x%08x\n", status);
+            if (status & 1) {
+                flash.ChipInformation.SectorSize = 512;
+            } else {
+                flash.ChipInformation.SectorSize = 528;
+                ZelMaskedDebugPrint(kTrace, "%s: Detected unsupported page size\n", __func__);
+                /* The part takes its 512-byte pages only when next powered up;
+                 * until then it works on, and is written, in 528-byte pages. */
+                ZelMaskedDebugPrint(kTrace, "%s: *** Changing page size. Sending command 0x%08x\n", __func__,
+                                    PN40R_ATMEL_PAGE_SIZE_COMMAND);
+                Command(handle, PN40R_ATMEL_PAGE_SIZE_COMMAND, PN40R_SPI_KEEP_MASK, 0x4800);
+                ZelMaskedDebugPrint(kTrace, "POWER CYCLE IS REQUIRED FOR FURTHER OPERATION.\n");
+            }
+            if (status & 2)
+                ZelMaskedDebugPrint(kTrace, "Sector protection is enabled on this FLASH!\n");
         }
-        if (status & 2)
-            ZelMaskedDebugPrint(kTrace, "Sector protection is enabled on this FLASH!\n");
     }
     if ((flash_id >> 8) == 0x20 || (flash_id >> 8) == 0xEF) {
         ZelMaskedDebugPrint(kTrace, "%s: Setting SmallSectorSize to 256.\n", __func__);

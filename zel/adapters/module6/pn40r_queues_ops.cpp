@@ -48,6 +48,15 @@ STATUS_CODE SetRegisterBits(ADAPTER_HANDLE handle, u32 reg, u32 bits)
     return ZEL_SUCCESS;
 }
 
+// Writes the unit control register back with one bit set or cleared, over
+// the value read before the queue steps; a read that failed leaves it
+// unwritten (the value would clear the other unit's enable).
+void WriteUnitBit(ADAPTER_HANDLE handle, STATUS_CODE read, u32 unit, u32 bit, bool set)
+{
+    if (read == ZEL_SUCCESS)
+        ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, set ? unit | bit : unit & ~bit);
+}
+
 u32 ControlRegister(u32 queue, u8 transmit) { return transmit ? PN40R_TX_REG(queue, 6) : PN40R_RX_REG(queue, 6); }
 u32 EnableBit(u8 transmit) { return transmit ? PN40R_TX_ENABLE : PN40R_RX_ENABLE; }
 
@@ -207,12 +216,10 @@ STATUS_CODE _ZelPn40rSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
     STATUS_CODE status = ZEL_SUCCESS;
     if (enable == 0) {
         status = DisableAllQueues(handle, 1);
-        if (read == ZEL_SUCCESS)
-            ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit & ~1u);
+        WriteUnitBit(handle, read, unit, 1u, false);
     } else {
         status = ZelSetCurrentTxQueue(handle, _ZelPn40rGetCurrentTxQueue(handle));
-        if (read == ZEL_SUCCESS)
-            ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit | 1u);
+        WriteUnitBit(handle, read, unit, 1u, true);
     }
     return read != ZEL_SUCCESS ? read : status;
 }
@@ -226,14 +233,12 @@ STATUS_CODE _ZelPn40rSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
     if (enable) {
         const u32 current = _ZelPn40rGetCurrentRxQueue(handle);
         status = ZelSetCurrentRxQueue(handle, current);
-        if (read == ZEL_SUCCESS)
-            ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit | 0x10u);
+        WriteUnitBit(handle, read, unit, 0x10u, true);
         if (const pn40r_rx_queue *q = _ZelPn40rRxQueue(handle, current); q && q->count)
             ZelWriteMacRegister32(handle, PN40R_RX_REG(current, 5), q->count - 1);
     } else {
         status = DisableAllQueues(handle, 0);
-        if (read == ZEL_SUCCESS)
-            ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit & ~0x10u);
+        WriteUnitBit(handle, read, unit, 0x10u, false);
     }
     return read != ZEL_SUCCESS ? read : status;
 }

@@ -144,8 +144,6 @@ s32 ozuk_set_dcb_cfg(port_info_100g *pi)
     return status;
 }
 
-u8 ozuk_get_dcbx_status(hw_100g *hw) { return (u8)(ozuk_rd32(hw, OZUK_DCBX_STATUS_REG) & 7); }
-
 s32 ozuk_init_dcb(hw_100g *hw, bool enable_mib_change)
 {
     if (!hw->func_caps.common_cap.dcb)

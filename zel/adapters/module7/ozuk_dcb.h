@@ -64,7 +64,6 @@ s32 ozuk_get_dcb_cfg(port_info_100g *pi);
 s32 ozuk_set_dcb_cfg(port_info_100g *pi);
 s32 ozuk_init_dcb(hw_100g *hw, bool enable_mib_change);
 s32 ozuk_cfg_lldp_mib_change(hw_100g *hw, bool ena_mib);
-u8 ozuk_get_dcbx_status(hw_100g *hw);
 s32 ozuk_query_port_ets(port_info_100g *pi, void *buf, u16 buf_size, ozuk_send_details *details);
 s32 ozuk_update_port_tc_tree_cfg(port_info_100g *pi, const u8 *port_ets);
 

@@ -57,17 +57,16 @@ void ozukx_info(hw_100g_sim *, const char *format, ...)
     va_end(arguments);
 }
 
-u32 ozukx_rd32(hw_100g_sim *hw, u32 reg)
-{
-    u32 value = 0;
-    if (hw)
-        ZelReadMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, &value);
-    return value;
-}
-
 STATUS_CODE ozukx_rd32_checked(hw_100g_sim *hw, u32 reg, u32 *value)
 {
     return hw ? ZelReadMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, value) : ZEL_INVALID_PARAMETER;
+}
+
+u32 ozukx_rd32(hw_100g_sim *hw, u32 reg)
+{
+    u32 value = 0;
+    (void)ozukx_rd32_checked(hw, reg, &value);
+    return value;
 }
 
 void ozukx_wr32(hw_100g_sim *hw, u32 reg, u32 value)
