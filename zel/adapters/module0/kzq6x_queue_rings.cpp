@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+#include "first_failure.h"
 #include "kzq6x_queue.h"
 #include "kzq6x_vf.h"
 #include "public_call.h"
@@ -13,6 +14,7 @@
 #include "zel_os.h"
 
 using namespace zel::module0;
+using zel::FirstFailure;
 
 namespace {
 
@@ -71,26 +73,15 @@ bool ReadForDefault(ADAPTER_STRUCTURE *adapter, u32 offset, u32 *value)
     return ZelReadMacRegister32(adapter, offset, value) == ZEL_SUCCESS;
 }
 
-// The first failure among the register writes that lay one ring: a ring
-// whose base, length, head or tail the device did not take is not laid.
-struct RingWrites {
-    ADAPTER_STRUCTURE *adapter;
-    STATUS_CODE status = ZEL_SUCCESS;
-    void Write(u32 offset, u32 value)
-    {
-        const STATUS_CODE written = WriteRegister(adapter, offset, value);
-        if (status == ZEL_SUCCESS)
-            status = written;
-    }
-};
-
-// Base and length of a receive ring.
-void LayReceiveRing(RingWrites &ring, RX_QUEUE_CONTROL *control, u32 queue)
+// Base and length of a receive ring; ring keeps the first failure among the
+// writes, as a ring whose base, length, head or tail the device did not take
+// is not laid.
+void LayReceiveRing(ADAPTER_STRUCTURE *adapter, FirstFailure &ring, RX_QUEUE_CONTROL *control, u32 queue)
 {
     const u32 block = RxBlock(queue);
-    ring.Write(block + 0x00, (u32)control->RingPhysicalAddress);
-    ring.Write(block + 0x04, (u32)(control->RingPhysicalAddress >> 32));
-    ring.Write(block + 0x08, control->DescriptorCount * KZQ6X_DESCRIPTOR_BYTES);
+    ring.Add(WriteRegister(adapter, block + 0x00, (u32)control->RingPhysicalAddress));
+    ring.Add(WriteRegister(adapter, block + 0x04, (u32)(control->RingPhysicalAddress >> 32)));
+    ring.Add(WriteRegister(adapter, block + 0x08, control->DescriptorCount * KZQ6X_DESCRIPTOR_BYTES));
 }
 
 } // namespace
@@ -244,8 +235,6 @@ STATUS_CODE _ZelKzq6xAllocateReceiveResources(ADAPTER_HANDLE handle, u32 count, 
 
 namespace {
 
-constexpr u32 kRingFreeRctl = 0x0100;
-constexpr u32 kRingFreeTctl = 0x0400;
 constexpr u32 kRingFreeUnitEnable = 0x2u;
 
 // A unit's rings and buffers go only once the unit is stopped: its ring
@@ -299,7 +288,7 @@ STATUS_CODE FreeTransmit(ADAPTER_HANDLE handle, bool drop)
     bool rings = false;
     for (u32 q = 0; block->TxQueues && q < block->TxQueueCount; q++)
         rings = rings || block->TxQueues[q].Ring;
-    if (const STATUS_CODE stopped = StopUnitBeforeFree(adapter, kRingFreeTctl, rings);
+    if (const STATUS_CODE stopped = StopUnitBeforeFree(adapter, kTctl, rings);
         stopped != ZEL_SUCCESS && !drop)
         return stopped;
     for (u32 q = 0; block->TxQueues && q < block->TxQueueCount; q++)
@@ -362,7 +351,7 @@ STATUS_CODE FreeReceive(ADAPTER_HANDLE handle, bool drop)
     bool rings = false;
     for (u32 q = 0; q < block->RxQueueCount; q++)
         rings = rings || block->RxQueues[q].Ring || block->RxQueues[q].Buffers;
-    if (const STATUS_CODE stopped = StopUnitBeforeFree(adapter, kRingFreeRctl, rings);
+    if (const STATUS_CODE stopped = StopUnitBeforeFree(adapter, kKzq6xQueueRingsRctl, rings);
         stopped != ZEL_SUCCESS && !drop)
         return stopped;
     STATUS_CODE status = ZEL_SUCCESS;
@@ -392,14 +381,14 @@ STATUS_CODE _ZelKzq6xSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, TX_Q
     control->Spare = 0;
     const u32 code = CodeOf(adapter);
     const u32 block = TxBlock(queue);
-    RingWrites ring{adapter};
-    ring.Write(block + 0x00, (u32)control->RingPhysicalAddress);
-    ring.Write(block + 0x04, (u32)(control->RingPhysicalAddress >> 32));
-    ring.Write(block + 0x08, control->DescriptorCount * KZQ6X_DESCRIPTOR_BYTES);
+    FirstFailure ring;
+    ring.Add(WriteRegister(adapter, block + 0x00, (u32)control->RingPhysicalAddress));
+    ring.Add(WriteRegister(adapter, block + 0x04, (u32)(control->RingPhysicalAddress >> 32)));
+    ring.Add(WriteRegister(adapter, block + 0x08, control->DescriptorCount * KZQ6X_DESCRIPTOR_BYTES));
     control->HeadRegister = code == 1 ? 0x430 : block + 0x10;
     control->TailRegister = code == 1 ? 0x438 : block + 0x18;
-    ring.Write(control->HeadRegister, 0);
-    ring.Write(control->TailRegister, 0);
+    ring.Add(WriteRegister(adapter, control->HeadRegister, 0));
+    ring.Add(WriteRegister(adapter, control->TailRegister, 0));
     if (code >= 61 && ZelGetCurrentResourceMethod(handle, 1) == ZEL_RESOURCE_METHOD_HEAD_WRITE_BACK &&
         control->HeadWriteBack) {
         ZelMaskedDebugPrint(ZEL_DEBUG_TX_SETUP, "Turning on head write-back feature.\n");
@@ -411,7 +400,7 @@ STATUS_CODE _ZelKzq6xSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, TX_Q
         ZelMaskedDebugPrint(ZEL_DEBUG_TX_SETUP, "Wrote 0x%X to TDWBAH\n", high);
         ZelKMemset(control->HeadWriteBack, 0, 4);
     }
-    return ring.status;
+    return ring.status();
 }
 
 STATUS_CODE _ZelKzq6xSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue)
@@ -460,17 +449,17 @@ STATUS_CODE _ZelKzq6xSetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUE
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !control)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    RingWrites ring{adapter};
-    LayReceiveRing(ring, control, queue);
-    ring.Write(control->HeadRegister, 0);
+    FirstFailure ring;
+    LayReceiveRing(adapter, ring, control, queue);
+    ring.Add(WriteRegister(adapter, control->HeadRegister, 0));
     if (!adapter->VirtualFunction.IsVirtualFunction)
-        ring.Write(control->TailRegister, control->DescriptorCount - 1);
+        ring.Add(WriteRegister(adapter, control->TailRegister, control->DescriptorCount - 1));
     control->NextToCheck = 0;
     if (CodeOf(adapter) == 1) {
         for (u32 offset : {0x2900u, 0x2904u, 0x2908u, 0x2910u, 0x2918u})
             WriteRegister(adapter, offset, 0);
     }
-    return ring.status;
+    return ring.status();
 }
 
 STATUS_CODE _ZelKZV11SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue)
@@ -478,16 +467,16 @@ STATUS_CODE _ZelKZV11SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUE
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !control)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    RingWrites ring{adapter};
+    FirstFailure ring;
     Modify(adapter, kRfctl, 0x8000u, ZelGetRxDescriptorType(handle) == 1 ? 0x8000u : 0);
     Modify(adapter, kKzq6xQueueRingsRctl, 0xC00u, 0);
     _ZelKzq6xSetupRxDefaultsOnQueue(handle, queue);
-    LayReceiveRing(ring, control, queue);
-    ring.Write(control->HeadRegister, 0);
+    LayReceiveRing(adapter, ring, control, queue);
+    ring.Add(WriteRegister(adapter, control->HeadRegister, 0));
     if (!adapter->VirtualFunction.IsVirtualFunction)
-        ring.Write(control->TailRegister, control->DescriptorCount - 1);
+        ring.Add(WriteRegister(adapter, control->TailRegister, control->DescriptorCount - 1));
     control->NextToCheck = 0;
-    return ring.status;
+    return ring.status();
 }
 
 STATUS_CODE _ZelKZV15SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue)
@@ -495,19 +484,19 @@ STATUS_CODE _ZelKZV15SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUE
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !control)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    RingWrites ring{adapter};
+    FirstFailure ring;
     const bool vf = adapter->VirtualFunction.IsVirtualFunction != 0;
     if (!vf && !(ReadRegister(adapter, kKzq6xQueueRingsRctl) & 0x2u))
         Modify(adapter, kKzq6xQueueRingsRctl, 0, 0x2u);
     if (!ZelIsQueueEnabled(handle, queue, 0) && !vf)
         Modify(adapter, RxBlock(queue) + 0x28, 0, 1u << 25);
     _ZelKzq6xSetupRxDefaultsOnQueue(handle, queue);
-    LayReceiveRing(ring, control, queue);
-    ring.Write(control->HeadRegister, 0);
+    LayReceiveRing(adapter, ring, control, queue);
+    ring.Add(WriteRegister(adapter, control->HeadRegister, 0));
     if (!vf)
-        ring.Write(control->TailRegister, control->DescriptorCount - 1);
+        ring.Add(WriteRegister(adapter, control->TailRegister, control->DescriptorCount - 1));
     control->NextToCheck = 0;
-    return ring.status;
+    return ring.status();
 }
 
 STATUS_CODE _ZelKZV20SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control, u32 queue)
@@ -515,17 +504,17 @@ STATUS_CODE _ZelKZV20SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUE
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !control)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    RingWrites ring{adapter};
-    LayReceiveRing(ring, control, queue);
+    FirstFailure ring;
+    LayReceiveRing(adapter, ring, control, queue);
     if (!ZelIsQueueEnabled(handle, queue, 0))
         Modify(adapter, RxBlock(queue) + 0x28, 0, 1u << 25);
     _ZelKzq6xSetupRxDefaultsOnQueue(handle, queue);
     if (!(ReadRegister(adapter, kKzq6xQueueRingsRctl) & 0x2u))
         Modify(adapter, kKzq6xQueueRingsRctl, 0, 0x2u);
-    ring.Write(control->HeadRegister, 0);
-    ring.Write(control->TailRegister, control->DescriptorCount - 1);
+    ring.Add(WriteRegister(adapter, control->HeadRegister, 0));
+    ring.Add(WriteRegister(adapter, control->TailRegister, control->DescriptorCount - 1));
     control->NextToCheck = 0;
-    return ring.status;
+    return ring.status();
 }
 
 void _ZelKzq6xSetupTransmitStructures(ADAPTER_HANDLE handle)

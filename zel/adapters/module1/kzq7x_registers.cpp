@@ -88,17 +88,6 @@ u8 ReadByte(ADAPTER_HANDLE adapter, u32 offset)
     return value;
 }
 
-// A byte read back for a write of some of its bits: a read that failed
-// writes nothing, as the other bits are not known.
-bool ReadByteToModify(ADAPTER_HANDLE adapter, u32 offset, u8 *value, STATUS_CODE *status = nullptr)
-{
-    *value = 0;
-    const STATUS_CODE read = ZelReadMacRegister8(adapter, offset, value);
-    if (status)
-        *status = read;
-    return read == ZEL_SUCCESS;
-}
-
 // Waits up to 100 x 100 microseconds for the command unit to go idle.
 void WaitForIdleCommandUnit(ADAPTER_HANDLE adapter)
 {
@@ -113,9 +102,10 @@ STATUS_CODE SetFlashWriteBits(ADAPTER_HANDLE handle, u8 bits)
 {
     if (!ValidAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
+    // A byte read back for a write of some of its bits: a read that failed
+    // writes nothing, as the other bits are not known.
     u8 control = 0;
-    STATUS_CODE read = ZEL_SUCCESS;
-    if (!ReadByteToModify(handle, KZQ7X_FLASH_CONTROL, &control, &read))
+    if (const STATUS_CODE read = ZelReadMacRegister8(handle, KZQ7X_FLASH_CONTROL, &control); read != ZEL_SUCCESS)
         return read;
     return ZelWriteMacRegister8(handle, KZQ7X_FLASH_CONTROL, (u8)((control & ~3u) | bits));
 }
@@ -155,7 +145,7 @@ STATUS_CODE _ZelKzq7xSetInterrupts(ADAPTER_HANDLE adapter, u8 enable)
         return ZEL_INVALID_ADAPTER_HANDLE;
     // The answer is 0 either way; an unread mask is left as it is.
     u8 mask = 0;
-    if (!ReadByteToModify(adapter, KZQ7X_CSR_INTERRUPT_MASK, &mask))
+    if (ZelReadMacRegister8(adapter, KZQ7X_CSR_INTERRUPT_MASK, &mask) != ZEL_SUCCESS)
         return ZEL_SUCCESS;
     mask = enable == 1 ? (u8)(mask & ~1u) : (u8)(mask | 1u);
     ZelWriteMacRegister8(adapter, KZQ7X_CSR_INTERRUPT_MASK, mask);
@@ -176,7 +166,7 @@ u8 _ZelKzq7xGetCommandUnitStatus(ADAPTER_HANDLE adapter)
 void _ZelKzq7xEnableCrowHollow(ADAPTER_HANDLE adapter)
 {
     u8 control = 0;
-    if (!ReadByteToModify(adapter, KZQ7X_GENERAL_CONTROL, &control) || (control & 0x04))
+    if (ZelReadMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, &control) != ZEL_SUCCESS || (control & 0x04))
         return;
     WaitForIdleCommandUnit(adapter);
     ZelWriteMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, (u8)(control | 0x04));
@@ -185,7 +175,7 @@ void _ZelKzq7xEnableCrowHollow(ADAPTER_HANDLE adapter)
 void _ZelKzq7xDisableCrowHollow(ADAPTER_HANDLE adapter)
 {
     u8 control = 0;
-    if (!ReadByteToModify(adapter, KZQ7X_GENERAL_CONTROL, &control) || !(control & 0x04))
+    if (ZelReadMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, &control) != ZEL_SUCCESS || !(control & 0x04))
         return;
     WaitForIdleCommandUnit(adapter);
     ZelWriteMacRegister8(adapter, KZQ7X_GENERAL_CONTROL, (u8)(control & ~0x04u));

@@ -525,8 +525,8 @@ STATUS_CODE _ZelKzv5xReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32,
                 *length = received;
             // The buffer holds no more than its size, whatever length the
             // descriptor gives: what lies past it is another block.
-            if (*length > BufferSize())
-                *length = BufferSize();
+            if (const u32 size = BufferSize(); *length > size)
+                *length = size;
             ZelKtoUMemcpy(buffer, rx.Buffers[i], *length);
         }
         _ZelKzv5xGiveRxDescToHardware(handle, rx, descriptor);

@@ -163,8 +163,8 @@ STATUS_CODE _ZelVanqWriteEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 value)
     const STATUS_CODE status = WordCommand(handle, offset, kWriteCommand, &value);
     // A write that may have reached word 0 or a section header moves the
     // sections: the layout is computed again on its next use.
-    if (IsLayoutWord(PrivateOfHandle(handle), offset))
-        PrivateOfHandle(handle)->EepromLayoutValid = 0;
+    if (VANQ_ADAPTER *data = PrivateOfHandle(handle); IsLayoutWord(data, offset))
+        data->EepromLayoutValid = 0;
     return status;
 }
 

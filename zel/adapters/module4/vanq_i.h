@@ -129,6 +129,9 @@ inline u32 Bank(const VANQ_ADAPTER *data)
    over a failed read would clear its other bits), and a failed read or
    write is the answer. */
 STATUS_CODE ModifyIndexed(ADAPTER_HANDLE handle, u32 indexed_register, u32 clear, u32 set);
+/* Reads an indexed register under the same watch: a read that failed is the
+   answer and leaves *value as it was. */
+STATUS_CODE ReadIndexedChecked(ADAPTER_HANDLE handle, u32 indexed_register, u32 *value);
 } // namespace zel::vanq
 #endif
 

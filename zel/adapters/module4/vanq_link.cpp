@@ -75,14 +75,12 @@ void SetPhyLoopbackBit(ADAPTER_HANDLE handle, bool on)
 {
     // A loopback register that cannot be read is not written over.
     u16 value = 0;
-    if (ZelReadPhyRegister16Ex(handle, 4, kLoopbackRegister, &value) != ZEL_SUCCESS) {
-        ZelDelayMilliseconds(10);
-        return;
+    if (ZelReadPhyRegister16Ex(handle, 4, kLoopbackRegister, &value) == ZEL_SUCCESS) {
+        if (on)
+            ZelWritePhyRegister16Ex(handle, 4, kLoopbackRegister, (u16)(value | kLoopbackBit));
+        else if (value & kLoopbackBit)
+            ZelWritePhyRegister16Ex(handle, 4, kLoopbackRegister, (u16)(value & ~kLoopbackBit));
     }
-    if (on)
-        ZelWritePhyRegister16Ex(handle, 4, kLoopbackRegister, (u16)(value | kLoopbackBit));
-    else if (value & kLoopbackBit)
-        ZelWritePhyRegister16Ex(handle, 4, kLoopbackRegister, (u16)(value & ~kLoopbackBit));
     ZelDelayMilliseconds(10);
 }
 

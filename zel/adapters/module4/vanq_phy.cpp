@@ -160,10 +160,8 @@ STATUS_CODE _ZelVanqReadPhyRegisterClause45(ADAPTER_HANDLE handle, u32 device, u
         if (status == ZEL_SUCCESS) {
             // The indexed read answers 0 whatever it met: a data read that
             // failed is the answer, not a value of 0.
-            const zel::core::RegisterAccessWatch watch;
             u32 frame = 0;
-            ZelReadIndexedMacRegister32(handle, VANQ_MDIO_COMMAND, &frame);
-            status = watch.Checked(ZEL_SUCCESS);
+            status = ReadIndexedChecked(handle, VANQ_MDIO_COMMAND, &frame);
             if (status == ZEL_SUCCESS) {
                 read = (u16)frame;
                 *value = read;

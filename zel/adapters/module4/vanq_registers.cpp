@@ -45,13 +45,23 @@ u32 ControlLinkBits(u32 port)
 
 } // namespace
 
-STATUS_CODE zel::vanq::ModifyIndexed(ADAPTER_HANDLE handle, u32 indexed_register, u32 clear, u32 set)
+STATUS_CODE zel::vanq::ReadIndexedChecked(ADAPTER_HANDLE handle, u32 indexed_register, u32 *value)
 {
     const zel::core::RegisterAccessWatch watch;
+    u32 read = 0;
+    ZelReadIndexedMacRegister32(handle, indexed_register, &read);
+    const STATUS_CODE status = watch.Checked(ZEL_SUCCESS);
+    if (status == ZEL_SUCCESS)
+        *value = read;
+    return status;
+}
+
+STATUS_CODE zel::vanq::ModifyIndexed(ADAPTER_HANDLE handle, u32 indexed_register, u32 clear, u32 set)
+{
     u32 value = 0;
-    ZelReadIndexedMacRegister32(handle, indexed_register, &value);
-    STATUS_CODE status = watch.Checked(ZEL_SUCCESS);
+    STATUS_CODE status = ReadIndexedChecked(handle, indexed_register, &value);
     if (status == ZEL_SUCCESS) {
+        const zel::core::RegisterAccessWatch watch;
         ZelWriteIndexedMacRegister32(handle, indexed_register, (value & ~clear) | set);
         status = watch.Checked(ZEL_SUCCESS);
     }

@@ -82,13 +82,12 @@ VANQ_QP_CONTEXT *ReadyQueuePair(const VANQ_ADAPTER *data)
 // ran is marked so that taking the buffers again switches it on again.
 STATUS_CODE StopUnit(ADAPTER_HANDLE handle, VANQ_ADAPTER *data, u32 enable, u8 *restart)
 {
-    const zel::core::RegisterAccessWatch watch;
     const u32 reg = enable + Bank(data);
     u32 value = 0;
-    ZelReadIndexedMacRegister32(handle, reg, &value);
-    STATUS_CODE status = watch.Checked(ZEL_SUCCESS);
+    STATUS_CODE status = ReadIndexedChecked(handle, reg, &value);
     if (status != ZEL_SUCCESS || value == 0)
         return status;
+    const zel::core::RegisterAccessWatch watch;
     ZelWriteIndexedMacRegister32(handle, reg, 0);
     status = watch.Checked(ZEL_SUCCESS);
     if (status == ZEL_SUCCESS)
