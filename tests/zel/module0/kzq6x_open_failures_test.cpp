@@ -174,5 +174,24 @@ TEST_F(GbeOpenFailures, AQueueWhoseRingTheDeviceDidNotTakeIsLaidAgainNextTime)
     Release();
 }
 
+// The start's ring set-up answers a ring the device did not take (it once
+// answered success over it, and the start went on with a queue that had
+// no ring in the device); with every write made it answers success.
+TEST_F(GbeOpenFailures, TheRingSetUpAnswersARingTheDeviceDidNotTake)
+{
+    ASSERT_EQ(Open(KZQ6X_FLAG_TXRX), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelKzq6xSetupTxRxResources(handle_), ZEL_SUCCESS);
+    for (const u32 base : {RxBlock(0), TxBlock(0)}) {
+        SCOPED_TRACE(base);
+        auto &faults = model().injected_faults();
+        faults.FailRegisters(0, base, base + 3, zkt::sim::Faults::Access::Write);
+        EXPECT_NE(_ZelKzq6xSetupTxRxResources(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, base), 0u) << "the fault was not reached";
+        faults.Clear();
+    }
+    Release();
+}
+
 } // namespace
 } // namespace zkt::test

@@ -537,11 +537,20 @@ void _ZelKzq6xSetupReceiveStructures(ADAPTER_HANDLE handle)
         _ZelKzq6xSetupReceiveStructuresPerQueue(handle, &block->RxQueues[q], q);
 }
 
+// Every ring is laid, receive first; the first ring the device did not take
+// is the answer, so the start does not go on as if it had its rings.
 STATUS_CODE _ZelKzq6xSetupTxRxResources(ADAPTER_HANDLE handle)
 {
-    _ZelKzq6xSetupReceiveStructures(handle);
-    _ZelKzq6xSetupTransmitStructures(handle);
-    return ZEL_SUCCESS;
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_SUCCESS;
+    KZQ6X_PRIVATE *block = PrivateOf(adapter);
+    FirstFailure rings;
+    for (u32 q = 0; block->RxQueues && q < block->RxQueueCount; q++)
+        rings.Add(_ZelKzq6xSetupReceiveStructuresPerQueue(handle, &block->RxQueues[q], q));
+    for (u32 q = 0; block->TxQueues && q < block->TxQueueCount; q++)
+        rings.Add(_ZelKzq6xSetupTransmitStructuresPerQueue(handle, &block->TxQueues[q], q));
+    return rings.status();
 }
 
 // ---- Defaults ----
