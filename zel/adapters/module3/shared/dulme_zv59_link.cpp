@@ -160,7 +160,6 @@ s32 dulme_get_link_capabilities_ZV59(dulme_hw *hw, u32 *speed, bool *autoneg)
 u64 dulme_get_supported_physical_layer_ZV59(dulme_hw *hw)
 {
     DULME_TRACE();
-    const u32 autoc = DULME_READ_REG(hw, kDulmeZv59LinkAutoc);
     if (hw->phy.ops.identify)
         (void)hw->phy.ops.identify(hw);
     if (IsCopperPhy(hw->phy.type)) {
@@ -175,6 +174,11 @@ u64 dulme_get_supported_physical_layer_ZV59(dulme_hw *hw)
             layers |= DULME_PHYSICAL_LAYER_100BASE_TX;
         return layers;
     }
+    // An AN control that could not be read names no layer (its 0 would read
+    // as 1G without autonegotiation and give the module's layer).
+    u32 autoc = 0;
+    if (DULME_READ_REG_STATUS(hw, kDulmeZv59LinkAutoc, &autoc) != DULME_OK)
+        return 0;
     switch (autoc & kDulmeZv59LinkLmsMask) {
     case kLms1gNoAn:
     case kLms1gAn:
