@@ -63,6 +63,16 @@ TEST_F(DulmeAnControlUnreadTest, NamesNoCapabilityOrLayer)
          [](dulme_hw *hw) { return (u64)Capabilities(hw); }, (u64)kFailed},
         {"ZV58 layers", kZv58, 0x8000 | kKx4 | kKx, 0, kAutoc, dulme_get_supported_physical_layer, 0},
         {"ZV59 layers, AN control 2", kZv59, 0x6000, 0x20000, kAutoc2, dulme_get_supported_physical_layer, 0},
+        // A module cable already identified: the 1G link mode a 0 would name
+        // gives the module's layer.
+        {"ZV59 layers", kZv59, 0x8000 | kKr | kKx, 0, kAutoc,
+         [](dulme_hw *hw) {
+             hw->phy.type = dulme_phy_sfp_passive_unknown;
+             hw->phy.sfp_type = 3;
+             hw->phy.ops.identify_sfp = nullptr;
+             return dulme_get_supported_physical_layer(hw);
+         },
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -393,8 +393,8 @@ TEST_F(DulmeRxFilterTest, AWordItCouldNotReadIsNotWrittenOver)
              u8 addr[6] = {2, 0, 0, 0, 0, 9};
              return dulme_set_rar(hw, 3, addr, 0, 1);
          },
-         DULME_OK, 0},
-        {"entry clear", kRah3, 0x80050302, [](dulme_hw *hw) { return dulme_clear_rar(hw, 3); }, DULME_OK, 0},
+         DULME_OK, Ral(3)},
+        {"entry clear", kRah3, 0x80050302, [](dulme_hw *hw) { return dulme_clear_rar(hw, 3); }, DULME_OK, Ral(3)},
         {"VLAN filter word", kVfta + 4 * 3, 0x5, [](dulme_hw *hw) { return dulme_set_vfta(hw, 100, 2, true, false); },
          kUnread, kSlot63},
         {"virtualisation control", kVtctl, 1, [](dulme_hw *hw) { return dulme_set_vfta(hw, 100, 2, true, false); },
@@ -425,6 +425,10 @@ TEST_F(DulmeRxFilterTest, AWordItCouldNotReadIsNotWrittenOver)
         Regs().Poke(kVtctl, 1);
         ASSERT_EQ(dulme_clear_vfta(&hw()), DULME_OK);
         Regs().Poke(kSlot63, 100 | 0x80000000u);
+        // The low half of entry 3: an entry whose high half could not be read
+        // keeps it, so that a live entry does not match a new low half with
+        // the old high half.
+        Regs().Poke(Ral(3), 0x04030201);
         Regs().Poke(c.unread, c.held);
         const u32 watched = c.watched ? Reg(c.watched) : 0;
         Model(0).injected_faults().FailRegisters(0, c.unread, c.unread + 3, zkt::sim::Faults::Access::Read,

@@ -344,6 +344,9 @@ s32 dulme_check_mac_link_generic(dulme_hw *hw, u32 *speed, bool *up, bool wait);
 s32 dulme_setup_mac_link_multispeed_fiber(dulme_hw *hw, u32 speed, bool wait);
 s32 prot_autoc_read_generic(dulme_hw *hw, bool *locked, u32 *value);
 s32 prot_autoc_write_generic(dulme_hw *hw, u32 value, bool locked);
+/* The AN control the 10-gigabit link decoding works from: the one saved at
+ * the first reset, else the register as read (a failed read is the answer). */
+s32 dulme_read_link_autoc(dulme_hw *hw, u32 *autoc);
 
 /* Generic EEPROM access. */
 s32 dulme_init_eeprom_params_generic(dulme_hw *hw);

@@ -160,6 +160,14 @@ s32 prot_autoc_write_generic(dulme_hw *hw, u32 value, bool)
     return DULME_OK;
 }
 
+s32 dulme_read_link_autoc(dulme_hw *hw, u32 *autoc)
+{
+    if (!hw->mac.orig_link_settings_stored)
+        return DULME_READ_REG_STATUS(hw, kDulmeGenericAutoc, autoc);
+    *autoc = hw->mac.orig_autoc;
+    return DULME_OK;
+}
+
 s32 dulme_init_hw_generic(dulme_hw *hw)
 {
     DULME_TRACE();

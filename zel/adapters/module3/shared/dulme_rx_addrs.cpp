@@ -66,10 +66,14 @@ s32 dulme_set_rar_generic(dulme_hw *hw, u32 index, u8 *addr, u32 pool, u32 enabl
     if (!InRange(hw, index, __func__))
         return DULME_ERR_BAD_ARGUMENT;
     (void)dulme_set_vmdq(hw, index, pool);
+    // The entry's pool-select bits come from the high word as read: an entry
+    // whose high word could not be read is left whole, low word too (a live
+    // entry would match the new low half with the old high half).
+    u32 high = 0;
+    if (DULME_READ_REG_STATUS(hw, RahOf(index), &high) != DULME_OK)
+        return DULME_OK;
     DULME_WRITE_REG(hw, RalOf(index), AddressLow(addr));
-    // The entry's pool-select bits come from the high word as read: one that
-    // could not be read is left as it is.
-    (void)DULME_MODIFY_REG(hw, RahOf(index), ~kKeptHigh, AddressHigh(addr) | (enable ? kAddressValid : 0));
+    DULME_WRITE_REG(hw, RahOf(index), (high & kKeptHigh) | AddressHigh(addr) | (enable ? kAddressValid : 0));
     return DULME_OK;
 }
 
@@ -78,8 +82,13 @@ s32 dulme_clear_rar_generic(dulme_hw *hw, u32 index)
     DULME_TRACE();
     if (!InRange(hw, index, __func__))
         return DULME_ERR_BAD_ARGUMENT;
-    DULME_WRITE_REG(hw, RalOf(index), 0);
-    (void)DULME_MODIFY_REG(hw, RahOf(index), ~kKeptHigh, 0);
+    // An entry whose high word could not be read is left whole: a live entry
+    // with its low word cleared would still match an address.
+    u32 high = 0;
+    if (DULME_READ_REG_STATUS(hw, RahOf(index), &high) == DULME_OK) {
+        DULME_WRITE_REG(hw, RalOf(index), 0);
+        DULME_WRITE_REG(hw, RahOf(index), high & kKeptHigh);
+    }
     (void)dulme_clear_vmdq(hw, index, kAllPools);
     return DULME_OK;
 }

@@ -33,12 +33,8 @@ bool TakeSwesmbi(dulme_hw *hw)
     // A try whose SWSM read failed writes nothing (SMBI and the other bits
     // would be cleared) and counts as a failed try.
     for (u32 i = 0; i < kSemaphoreTries; i++) {
-        u32 value = 0;
-        if (DULME_READ_REG_STATUS(hw, Swsm(hw), &value) == DULME_OK) {
-            DULME_WRITE_REG(hw, Swsm(hw), value | kSwesmbi);
-            if (DULME_READ_REG(hw, Swsm(hw)) & kSwesmbi)
-                return true;
-        }
+        if (DULME_MODIFY_REG(hw, Swsm(hw), 0, kSwesmbi) == DULME_OK && (DULME_READ_REG(hw, Swsm(hw)) & kSwesmbi))
+            return true;
         ZelDelayMicroseconds(kSemaphoreWaitUs);
     }
     return false;

@@ -37,16 +37,6 @@ bool CopperPhy(const dulme_hw *hw)
     return hw->phy.type == dulme_phy_tn || hw->phy.type == dulme_phy_cu_unknown;
 }
 
-// The AN control the link decoding works from: the one saved at the first
-// reset, else the register as read (a failed read is the answer).
-s32 ReadAutoc(dulme_hw *hw, u32 *autoc)
-{
-    if (!hw->mac.orig_link_settings_stored)
-        return DULME_READ_REG_STATUS(hw, kAutoc, autoc);
-    *autoc = hw->mac.orig_autoc;
-    return DULME_OK;
-}
-
 // The physical layers AN control's link mode and PMA bits name.
 u64 LayersOfAutoc(u32 autoc)
 {
@@ -166,7 +156,7 @@ s32 dulme_get_link_capabilities_ZV58(dulme_hw *hw, u32 *speed, bool *autoneg)
 {
     DULME_TRACE();
     u32 autoc = 0;
-    const s32 read = ReadAutoc(hw, &autoc);
+    const s32 read = dulme_read_link_autoc(hw, &autoc);
     if (read != DULME_OK)
         return read;
     switch (autoc & kLmsMask) {

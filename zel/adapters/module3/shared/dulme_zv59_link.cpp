@@ -32,16 +32,6 @@ bool IsCopperPhy(u32 type)
     return type == dulme_phy_tn || type == dulme_phy_aq || type == dulme_phy_cu_unknown;
 }
 
-// The AN control the capabilities are decoded from: the one saved at the
-// first reset, else the register as read (a failed read is the answer).
-s32 ReadCurrentAutoc(dulme_hw *hw, u32 *autoc)
-{
-    if (!hw->mac.orig_link_settings_stored)
-        return DULME_READ_REG_STATUS(hw, kDulmeZv59LinkAutoc, autoc);
-    *autoc = hw->mac.orig_autoc;
-    return DULME_OK;
-}
-
 // Polls LINKS bit 31 (autonegotiation complete) up to 45 times, 100 ms apart.
 s32 WaitForAutoneg(dulme_hw *hw)
 {
@@ -126,7 +116,7 @@ s32 dulme_get_link_capabilities_ZV59(dulme_hw *hw, u32 *speed, bool *autoneg)
         return DULME_OK;
     }
     u32 autoc = 0;
-    const s32 read = ReadCurrentAutoc(hw, &autoc);
+    const s32 read = dulme_read_link_autoc(hw, &autoc);
     if (read != DULME_OK)
         return read;
     switch (autoc & kDulmeZv59LinkLmsMask) {
@@ -170,9 +160,6 @@ s32 dulme_get_link_capabilities_ZV59(dulme_hw *hw, u32 *speed, bool *autoneg)
 u64 dulme_get_supported_physical_layer_ZV59(dulme_hw *hw)
 {
     DULME_TRACE();
-    const u32 autoc = DULME_READ_REG(hw, kDulmeZv59LinkAutoc);
-    u32 autoc2 = 0;
-    const bool autoc2_read = DULME_READ_REG_STATUS(hw, kAutoc2, &autoc2) == DULME_OK;
     if (hw->phy.ops.identify)
         (void)hw->phy.ops.identify(hw);
     if (IsCopperPhy(hw->phy.type)) {
@@ -187,6 +174,11 @@ u64 dulme_get_supported_physical_layer_ZV59(dulme_hw *hw)
             layers |= DULME_PHYSICAL_LAYER_100BASE_TX;
         return layers;
     }
+    // An AN control that could not be read names no layer (its 0 would read
+    // as 1G without autonegotiation and give the module's layer).
+    u32 autoc = 0;
+    if (DULME_READ_REG_STATUS(hw, kDulmeZv59LinkAutoc, &autoc) != DULME_OK)
+        return 0;
     switch (autoc & kDulmeZv59LinkLmsMask) {
     case kLms1gNoAn:
     case kLms1gAn:
@@ -215,14 +207,16 @@ u64 dulme_get_supported_physical_layer_ZV59(dulme_hw *hw)
             layers |= DULME_PHYSICAL_LAYER_10GBASE_KR;
         return layers;
     }
-    case kLms10gSerial:
+    case kLms10gSerial: {
         // An AN control 2 that could not be read names no layer (its 0 would
         // read as KR).
-        if (!autoc2_read)
+        u32 autoc2 = 0;
+        if (DULME_READ_REG_STATUS(hw, kAutoc2, &autoc2) != DULME_OK)
             return 0;
         if ((autoc2 & k10gSerialMask) == 0)
             return DULME_PHYSICAL_LAYER_10GBASE_KR;
         return dulme_get_supported_phy_sfp_layer_generic(hw);
+    }
     default:
         return 0;
     }
