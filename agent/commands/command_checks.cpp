@@ -15,6 +15,7 @@
 #include "adapter_list.h"
 #include "adapter_selection.h"
 #include "io_controller.h"
+#include "number_word.h"
 #include "online_help.h"
 #include "vtcl.h"
 #include "zel_status.h"
@@ -136,26 +137,24 @@ namespace {
 // number keeps its 32-bit two's complement while that is negative (-1 is
 // all ones); one further down would wrap round to a small positive number
 // (-4294967295 to 1) and reads as 0xFFFFFFFF too.
-u32 Lenient(const char *text, int base)
+u32 Lenient(const char *text, NumberForm::Base base)
 {
     if (!text)
         return 0;
-    const unsigned long long value = std::strtoull(text, nullptr, base);
-    const char *first = text;
-    while (std::isspace(static_cast<unsigned char>(*first)))
-        first++;
-    const bool negative = *first == '-';
-    const unsigned long long magnitude = negative ? 0ull - value : value;
-    if (magnitude > (negative ? 0x80000000ull : 0xFFFFFFFFull))
+    // Blanks and a sign may lead, reading stops at the first other character
+    // (no digits: 0), and a hexadecimal word may start with "0x".
+    const NumberForm form{base, true, true, true};
+    s64 value = 0;
+    if (!ReadNumber(text, form, -0x80000000ll, 0xFFFFFFFFll, &value))
         return 0xFFFFFFFFu;
     return static_cast<u32>(value);
 }
 
 } // namespace
 
-u32 LenientHex(const char *text) { return Lenient(text, 16); }
+u32 LenientHex(const char *text) { return Lenient(text, NumberForm::Base::Hexadecimal); }
 
-u32 LenientDecimal(const char *text) { return Lenient(text, 10); }
+u32 LenientDecimal(const char *text) { return Lenient(text, NumberForm::Base::Decimal); }
 
 bool StrictHex(const char *text, u32 *value)
 {

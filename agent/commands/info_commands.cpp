@@ -89,13 +89,6 @@ const std::list<std::string> kDebugInfoWords = {"ALL", "OPCODE"};
 
 constexpr int kAgentVersion[3] = {2020, 5, 12};
 
-// The words of a selector text: decimal, 0 without one.
-long long SelectorNumber(const void *selector)
-{
-    const char *text = static_cast<const char *>(selector);
-    return text ? std::strtoll(text, nullptr, 10) : 0;
-}
-
 } // namespace
 
 int vexaCommandPCI(vtclInterp *, int argc, char **argv, void *selector)
@@ -128,15 +121,15 @@ int vexaCommandPCI(vtclInterp *, int argc, char **argv, void *selector)
 
 int vexaCommandInfoList(vtclInterp *, int argc, char **argv, void *selector)
 {
-    const long long slot = SelectorNumber(selector);
+    const AdapterSelector selected = ParseAdapterSelector(selector);
     if (argc - 1 > 17) {
         PrintCommandError("Error: INFOLIST cannot have more than 17 parameters\r\n");
         return 0;
     }
-    // A slot past 32 bits names no device: cut to its low bits it would
-    // pass for another one's number.
-    const bool fits = slot >= -0x80000000LL && slot <= 0xFFFFFFFFLL;
-    if (slot != 0 && (!fits || !IsHandleInDeviceList(static_cast<u32>(slot)))) {
+    // A slot the selector cannot hold names no device: cut to its low bits
+    // it would pass for another one's number.
+    const u32 slot = selected.kind == AdapterSelectorKind::Number ? selected.number : 0;
+    if (selected.kind == AdapterSelectorKind::Invalid || (slot != 0 && !IsHandleInDeviceList(slot))) {
         PrintCommandError("Error: Adapter is not in Device List.\r\n");
         return 0;
     }
@@ -150,8 +143,8 @@ int vexaCommandInfoList(vtclInterp *, int argc, char **argv, void *selector)
         mode = "ITEMIZE";
     if (params.size() == 1 && params.front() == "ALL")
         mode = "ALL";
-    if (adapterList && static_cast<unsigned long long>(slot) <= 0xFFFF)
-        adapterList->PrintInfoList(static_cast<u32>(slot), mode, params);
+    if (adapterList && slot <= 0xFFFF)
+        adapterList->PrintInfoList(slot, mode, params);
     return 0;
 }
 

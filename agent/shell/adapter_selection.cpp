@@ -13,7 +13,11 @@ AdapterSelector ParseAdapterSelector(const void *selector) {
     // reads as 0, the active adapter.
     const NumberWord word = ReadNumberWord(text, NumberForm::Lenient());
     if (word.valid && word.magnitude == 0) return result;
-    if (!word.valid || word.magnitude > 0xFFFFFFFFull) {
+    // A number names an adapter while its 32-bit form keeps its value: up
+    // to 0xFFFFFFFF, or down to -0x80000000 as two's complement. One further
+    // down would wrap round to a small positive number (-4294967295 to 1).
+    const u64 limit = word.negative ? 0x80000000ull : 0xFFFFFFFFull;
+    if (!word.valid || word.magnitude > limit) {
         result.kind = AdapterSelectorKind::Invalid;
         return result;
     }

@@ -9,7 +9,7 @@
 enum class AdapterSelectorKind {
     Active,   // no selector, 0, or a text that does not read as a number: the active adapter
     Number,   // an adapter number
-    Invalid,  // a number beyond 32 bits: names no adapter
+    Invalid,  // a number above 0xFFFFFFFF or below -0x80000000: names no adapter
 };
 
 struct AdapterSelector {
@@ -26,8 +26,8 @@ struct ActiveAdapterNode;
 
 // The handle a command acts on: the selector's number (0 when it does not
 // read as one, which names the active adapter), or without a selector the
-// active adapter's slot (0 when none is open). A number beyond 32 bits names
-// no adapter (kNoAdapterHandle).
+// active adapter's slot (0 when none is open). A number above 0xFFFFFFFF or
+// below -0x80000000 names no adapter (kNoAdapterHandle).
 constexpr u32 kAllOnesHandle = 0xFFFFFFFFu;
 constexpr u32 kNoAdapterHandle = 0xFFFFFFFEu;
 u32 GetAdapterHandle(const void *selector);

@@ -208,6 +208,7 @@ TEST_F(ShellCommands, PrinttclListsProcedures) {
 }
 
 TEST(AdapterSelection, SelectorsAndTestModeNames) {
+    const std::string huge(300, '9');
     struct Case {
         const char *text;
         AdapterSelectorKind kind;
@@ -223,6 +224,12 @@ TEST(AdapterSelection, SelectorsAndTestModeNames) {
         // Past 32 bits no adapter is named.
         {"4294967296", AdapterSelectorKind::Invalid, 0},
         {"99999999999999999999", AdapterSelectorKind::Invalid, 0},
+        // Below -0x80000000 the 32-bit form would wrap round to a small
+        // positive number (-4294967295 to adapter 1).
+        {"-2147483648", AdapterSelectorKind::Number, 0x80000000u},
+        {"-2147483649", AdapterSelectorKind::Invalid, 0},
+        {"-4294967295", AdapterSelectorKind::Invalid, 0},
+        {huge.c_str(), AdapterSelectorKind::Invalid, 0},
     };
     for (const Case &c : cases) {
         AdapterSelector selector = ParseAdapterSelector(c.text);
