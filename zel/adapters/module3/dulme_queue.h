@@ -7,6 +7,9 @@
 #ifndef ZEL_MODULE3_DULME_QUEUE_H
 #define ZEL_MODULE3_DULME_QUEUE_H
 
+#include <initializer_list>
+#include <utility>
+
 #include "dulme_adapter.h"
 #include "zel_generic.h"
 #include "zel_txrx_calls.h"
@@ -242,6 +245,16 @@ inline STATUS_CODE ModifyRegChecked(ADAPTER_STRUCTURE *adapter, u32 offset, u32 
     if (read != ZEL_SUCCESS)
         return read;
     return ZelWriteMacRegister32(adapter, offset, (value & ~clear) | set);
+}
+// Reads the registers in order into their places; the first read that fails
+// is the answer and ends them.
+inline STATUS_CODE ReadInOrder(ADAPTER_STRUCTURE *adapter, std::initializer_list<std::pair<u32, u32 *>> reads)
+{
+    for (const auto &[offset, value] : reads) {
+        if (const STATUS_CODE status = ZelReadMacRegister32(adapter, offset, value))
+            return status;
+    }
+    return ZEL_SUCCESS;
 }
 // The same where the caller has no use for the status.
 inline void ModifyReg(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
