@@ -307,6 +307,9 @@ u32 BufferSize();
 /* The control register (its queue enable bit) of transmit queue q: a VF's
    is its own 0x2028 + 64q. */
 u32 TxControlOf(const ADAPTER_STRUCTURE *adapter, u32 queue);
+/* The rings freed as the adapter goes away: a queue that would not stop
+   keeps its ring through the frees, and what is left goes with the adapter. */
+void FreeRingsAtRelease(ADAPTER_STRUCTURE *adapter);
 
 /* The shared steps behind the operations and their revision-0 variants
  * (`invert`/`inverted`: descriptors in complemented form). */
