@@ -811,5 +811,36 @@ TEST_F(DulmeVfTest, EnablingThroughTheKernelsCountFile)
     EXPECT_EQ(Reg(kZv59, 0x5818) & 0xA, 0xAu);
 }
 
+// A VF queue whose control could not be read keeps its ring through the
+// frees; at the VF's release the VF goes away, so the ring goes with it and
+// every DMA block the VF took is given back.
+TEST_F(DulmeVfTest, ReleasingAVfFreesTheRingOfAQueueThatWouldNotStop)
+{
+    for (bool transmit : {true, false}) {
+        SCOPED_TRACE(transmit ? "transmit" : "receive");
+        OpenPf(kZv59);
+        ASSERT_EQ(ZelEnableVirtualDevices(pf_, 3, 1), ZEL_SUCCESS);
+        const std::vector<DEVICE_LOCATION> found = Scan();
+        ASSERT_FALSE(found.empty());
+        const size_t blocks = sim_->memory.BlockCount();
+        ASSERT_EQ(ZelInitializeAdapter(found[0], nullptr, &vf_, kVfFlags), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(vf_), ZEL_SUCCESS);
+        ADAPTER_STRUCTURE *vf = _ZelHandleToStructurePtr(vf_);
+        ASSERT_NE(transmit ? zel::dulme::TxQueue(vf, 0)->Ring : zel::dulme::RxQueue(vf, 0)->Ring, nullptr);
+        ASSERT_GT(sim_->memory.BlockCount(), blocks);
+        // VF 0 is pool 0; its queue 0 control in the parent's space.
+        const u32 control = dulme_virt_get_mac_register_offset(transmit ? 0x2028 : 0x1028, 0);
+        Model(kZv59).injected_faults().FailRegisters(0, control, control + 3, zkt::sim::Faults::Access::Read,
+                                                     zkt::sim::Faults::kEvery);
+        EXPECT_EQ(ZelReleaseAdapter(vf_), ZEL_SUCCESS);
+        vf_ = nullptr;
+        Model(kZv59).injected_faults().Clear();
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks) << "the kept ring went with the VF";
+        ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+        ZelReleaseAdapter(pf_);
+        pf_ = nullptr;
+    }
+}
+
 } // namespace dulme_vf
 } // namespace zkt::test

@@ -124,9 +124,7 @@ STATUS_CODE _ZelDulmeGetCtsSiaHeaderInfo(ADAPTER_HANDLE handle, u32 selector, vo
         // A word that could not be read is the answer, nothing put out.
         const HeaderRegisters &h = kHeaders[type];
         u32 words[2] = {};
-        STATUS_CODE status = ZelReadMacRegister32(adapter, h.header, &words[0]);
-        if (status == ZEL_SUCCESS)
-            status = ZelReadMacRegister32(adapter, h.control, &words[1]);
+        const STATUS_CODE status = ReadInOrder(adapter, {{h.header, &words[0]}, {h.control, &words[1]}});
         if (status != ZEL_SUCCESS)
             return status;
         put(header, words[0]);
@@ -159,8 +157,7 @@ STATUS_CODE _ZelDulmeEnableDoubleVlanTag(ADAPTER_HANDLE handle, u8 on)
         // neither is written (nor taken as already set) and the failure is the
         // answer.
         u32 dma = 0, ext = 0;
-        const STATUS_CODE read = ZelReadMacRegister32(adapter, kDmaTxControl, &dma);
-        const STATUS_CODE status = read != ZEL_SUCCESS ? read : ZelReadMacRegister32(adapter, kCtrlExt, &ext);
+        const STATUS_CODE status = ReadInOrder(adapter, {{kDmaTxControl, &dma}, {kCtrlExt, &ext}});
         if (status != ZEL_SUCCESS)
             return status;
         const bool both_set = (dma & kDmaBit) && (ext & kExtBit), both_clear = !(dma & kDmaBit) && !(ext & kExtBit);

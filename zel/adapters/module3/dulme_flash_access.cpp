@@ -253,7 +253,7 @@ STATUS_CODE _ZelDulmeOpenSerialFlash(ADAPTER_HANDLE handle)
         return read;
     }
     ZelWriteMacRegister32(adapter, fla, value | kRequest);
-    for (u32 read = 0; read < kGrantReads; read++) {
+    for (u32 attempt = 0; attempt < kGrantReads; attempt++) {
         ZelReadMacRegister32(adapter, fla, &value);
         if (value & kGrant)
             break;

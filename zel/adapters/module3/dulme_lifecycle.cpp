@@ -197,16 +197,7 @@ STATUS_CODE _ZelDulmeReleaseAdapter(ADAPTER_HANDLE handle)
     }
     if (adapter->FamilyPrivate) {
         ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");
-        // A queue that would not stop kept its ring through the frees; the
-        // adapter goes away now, so what is left goes with it.
-        if (_ZelDulmeFreeTransmitResources(adapter) != ZEL_SUCCESS) {
-            for (u32 q = 0; q < PrivateOf(adapter)->TxQueueCount; q++)
-                _ZelDulmeFreeTransmitResourcesPerQueue(adapter, q);
-        }
-        if (_ZelDulmeFreeReceiveResources(adapter) != ZEL_SUCCESS) {
-            for (u32 q = 0; q < PrivateOf(adapter)->RxQueueCount; q++)
-                _ZelDulmeFreeReceiveResourcesPerQueue(adapter, q);
-        }
+        FreeRingsAtRelease(adapter);
     }
     ZelMaskedDebugPrint(kRelease, "Unmapping register set\n");
     ZelMaskedDebugPrint(kRelease, "Unmapping flash BAR\n");

@@ -270,8 +270,7 @@ STATUS_CODE Ult(ADAPTER_HANDLE handle, ZEL_ULT_DATA *record, bool zv59)
     // A half that could not be read leaves the record as it is and is the
     // answer: decoded from 0 it could still pass for valid data.
     u32 high = 0, low = 0;
-    const STATUS_CODE first = ZelReadMacRegister32(adapter, low_offset + 4, &high);
-    const STATUS_CODE read = first != ZEL_SUCCESS ? first : ZelReadMacRegister32(adapter, low_offset, &low);
+    const STATUS_CODE read = ReadInOrder(adapter, {{low_offset + 4, &high}, {low_offset, &low}});
     if (read != ZEL_SUCCESS)
         return read;
     const u64 raw = (u64)high << 32 | low;

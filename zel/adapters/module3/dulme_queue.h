@@ -7,6 +7,9 @@
 #ifndef ZEL_MODULE3_DULME_QUEUE_H
 #define ZEL_MODULE3_DULME_QUEUE_H
 
+#include <initializer_list>
+#include <utility>
+
 #include "dulme_adapter.h"
 #include "zel_generic.h"
 #include "zel_txrx_calls.h"
@@ -243,6 +246,16 @@ inline STATUS_CODE ModifyRegChecked(ADAPTER_STRUCTURE *adapter, u32 offset, u32 
         return read;
     return ZelWriteMacRegister32(adapter, offset, (value & ~clear) | set);
 }
+// Reads the registers in order into their places; the first read that fails
+// is the answer and ends them.
+inline STATUS_CODE ReadInOrder(ADAPTER_STRUCTURE *adapter, std::initializer_list<std::pair<u32, u32 *>> reads)
+{
+    for (const auto &[offset, value] : reads) {
+        if (const STATUS_CODE status = ZelReadMacRegister32(adapter, offset, value))
+            return status;
+    }
+    return ZEL_SUCCESS;
+}
 // The same where the caller has no use for the status.
 inline void ModifyReg(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
 {
@@ -294,6 +307,9 @@ u32 BufferSize();
 /* The control register (its queue enable bit) of transmit queue q: a VF's
    is its own 0x2028 + 64q. */
 u32 TxControlOf(const ADAPTER_STRUCTURE *adapter, u32 queue);
+/* The rings freed as the adapter goes away: a queue that would not stop
+   keeps its ring through the frees, and what is left goes with the adapter. */
+void FreeRingsAtRelease(ADAPTER_STRUCTURE *adapter);
 
 /* The shared steps behind the operations and their revision-0 variants
  * (`invert`/`inverted`: descriptors in complemented form). */

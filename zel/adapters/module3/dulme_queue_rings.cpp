@@ -75,6 +75,17 @@ u32 TxControlOf(const ADAPTER_STRUCTURE *adapter, u32 queue)
 {
     return _ZelDulmeIsVirtAdapter(adapter) ? 0x2028 + 64 * queue : TxBlock(queue) + 0x28;
 }
+void FreeRingsAtRelease(ADAPTER_STRUCTURE *adapter)
+{
+    if (_ZelDulmeFreeTransmitResources(adapter) != ZEL_SUCCESS) {
+        for (u32 q = 0; q < PrivateOf(adapter)->TxQueueCount; q++)
+            _ZelDulmeFreeTransmitResourcesPerQueue(adapter, q);
+    }
+    if (_ZelDulmeFreeReceiveResources(adapter) != ZEL_SUCCESS) {
+        for (u32 q = 0; q < PrivateOf(adapter)->RxQueueCount; q++)
+            _ZelDulmeFreeReceiveResourcesPerQueue(adapter, q);
+    }
+}
 } // namespace zel::dulme
 
 // ---- Allocation ----

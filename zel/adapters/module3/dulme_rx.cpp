@@ -244,8 +244,7 @@ STATUS_CODE CountReadyReceiveDescriptors(ADAPTER_HANDLE handle, u32 queue, u32 *
         // the ring would show descriptors ready that the hardware has not
         // written. The failure is the answer.
         u32 head = 0, tail = 0;
-        const STATUS_CODE read = ZelReadMacRegister32(adapter, control->HeadRegister, &head);
-        const STATUS_CODE both = read != ZEL_SUCCESS ? read : ZelReadMacRegister32(adapter, control->TailRegister, &tail);
+        const STATUS_CODE both = ReadInOrder(adapter, {{control->HeadRegister, &head}, {control->TailRegister, &tail}});
         if (both != ZEL_SUCCESS)
             return both;
         ready = tail < head ? head - tail : head + control->DescriptorCount - tail;

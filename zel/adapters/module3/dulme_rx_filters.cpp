@@ -105,14 +105,9 @@ STATUS_CODE _ZelDulmeGetRarEntry(ADAPTER_HANDLE handle, u32 index, u8 *address, 
     if (!address || index >= RarCount(adapter))
         return ZEL_INVALID_PARAMETER;
     u32 low = 0, high = 0, pool_low = 0, pool_high = 0;
-    STATUS_CODE status = ZelReadMacRegister32(adapter, RalOf(index), &low);
-    if (status == ZEL_SUCCESS)
-        status = ZelReadMacRegister32(adapter, RalOf(index) + 4, &high);
-    if (status == ZEL_SUCCESS && pools && !Zv58(adapter)) {
-        status = ZelReadMacRegister32(adapter, 0xA600 + 8 * index, &pool_low);
-        if (status == ZEL_SUCCESS)
-            status = ZelReadMacRegister32(adapter, 0xA604 + 8 * index, &pool_high);
-    }
+    STATUS_CODE status = ReadInOrder(adapter, {{RalOf(index), &low}, {RalOf(index) + 4, &high}});
+    if (status == ZEL_SUCCESS && pools && !Zv58(adapter))
+        status = ReadInOrder(adapter, {{0xA600 + 8 * index, &pool_low}, {0xA604 + 8 * index, &pool_high}});
     if (status != ZEL_SUCCESS)
         return status;
     const u8 bytes[6] = {(u8)low, (u8)(low >> 8), (u8)(low >> 16), (u8)(low >> 24), (u8)high, (u8)(high >> 8)};

@@ -192,10 +192,12 @@ STATUS_CODE _ZelDulmeBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds, u32 int
     u32 saved = 0;
     const bool led_read = ZelReadMacRegister32(adapter, kLedControl, &saved) == ZEL_SUCCESS;
     const u32 code = CodeOf(adapter);
-    if (led_read && code == 0x30003)
-        SetReg(adapter, kLedControl, (saved & ~0xFFu) | 0x4E);
-    else if (led_read && code == 0x30002 && adapter->DeviceId == kBlinkLed1SfpId)
-        SetReg(adapter, kLedControl, (saved & ~0xFF00u) | 0x4E00);
+    if (led_read) {
+        if (code == 0x30003)
+            SetReg(adapter, kLedControl, (saved & ~0xFFu) | 0x4E);
+        else if (code == 0x30002 && adapter->DeviceId == kBlinkLed1SfpId)
+            SetReg(adapter, kLedControl, (saved & ~0xFF00u) | 0x4E00);
+    }
     bool nerida = Contains(kNeridaPhyIds, adapter->DeviceId);
     u16 phy_led = 0;
     if (nerida) {

@@ -389,8 +389,7 @@ STATUS_CODE _ZelDulmeVirtReleaseAdapter(ADAPTER_HANDLE handle)
         PrivateOf(adapter)->VfInitialized = 0;
     }
     ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");
-    _ZelDulmeFreeTransmitResources(adapter);
-    _ZelDulmeFreeReceiveResources(adapter);
+    FreeRingsAtRelease(adapter);
     ZelMaskedDebugPrint(kRelease, "Unmapping registerset and flash\n");
     return FailOpen(adapter, ZEL_SUCCESS);
 }

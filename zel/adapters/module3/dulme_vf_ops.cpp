@@ -54,21 +54,17 @@ bool EnableQueue(ADAPTER_STRUCTURE *adapter, u32 offset)
     return false;
 }
 
-// A 32-bit register reading folded into a 64-bit counter with its own wrap count.
-void Fold(u64 &counter, u32 reading, u32 &wraps)
-{
-    if (reading < (u32)counter)
-        wraps++;
-    counter = (u64)wraps << 32 | reading;
-}
-
-// A counter register folded as above when it could be read: taken as 0, an
-// unread one would count as a wrap and add 2^32 to the counter for good.
+// A 32-bit counter register folded into a 64-bit counter with its own wrap
+// count, when it could be read: taken as 0, an unread one would count as a
+// wrap and add 2^32 to the counter for good.
 void FoldRegister(ADAPTER_STRUCTURE *adapter, u32 offset, u64 &counter, u32 &wraps)
 {
     u32 reading = 0;
-    if (ZelReadMacRegister32(adapter, offset, &reading) == ZEL_SUCCESS)
-        Fold(counter, reading, wraps);
+    if (ZelReadMacRegister32(adapter, offset, &reading) != ZEL_SUCCESS)
+        return;
+    if (reading < (u32)counter)
+        wraps++;
+    counter = (u64)wraps << 32 | reading;
 }
 
 // A VF has advanced descriptors only.
